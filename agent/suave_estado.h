@@ -1,0 +1,18 @@
+// El estado del desplazamiento suave que comparten la rueda, el animador y la carga de ajustes.
+#pragma once
+
+#include "plataforma/eventos.h"
+#include "plataforma/por_proceso.h"
+
+namespace agente {
+
+struct EstadoSuave {
+  double pendienteV = 0, pendienteH = 0;  // píxeles aún por desplazar, con signo
+  double restoV = 0, restoH = 0;          // fracción de píxel que pasa de un tic al siguiente
+  double lineasV = 0, lineasH = 0;        // fracción de línea, sólo sin rueda en píxeles
+  plataforma::EventoPropio plantillaRueda;  // copia del último evento de rueda, sin píxeles
+};
+
+extern plataforma::PorProceso<EstadoSuave> suave;
+
+}  // namespace agente

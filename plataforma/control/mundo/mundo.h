@@ -1,0 +1,137 @@
+// Los mandos del mundo simulado: crear el mundo, correr programas en él, avanzar el reloj
+// virtual, inyectar lo que haría el usuario o el sistema, e inspeccionar todo lo ocurrido.
+// Sólo lo usan las pruebas, las medidas y la sesión; los entregables no lo ven.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plataforma/eventos.h"
+#include "plataforma/registro.h"
+
+namespace sim {
+
+using plataforma::BanderasEvento;
+using plataforma::CampoEvento;
+using plataforma::Punto;
+using plataforma::TipoEvento;
+
+enum class Sistema { tiger, leopard };  // 10.4 y 10.5
+
+struct Opciones {
+  Sistema sistema = Sistema::leopard;
+  bool accesibilidad = true;
+  std::string usuario = "ana";
+  unsigned uid = 501;
+  bool conservarRaiz = false;  // no borrar los archivos del mundo al destruirlo
+};
+
+struct LineaRegistro {
+  double tiempo;
+  int pid;
+  bool conPid;  // la identidad se abrió con la opción del pid
+  std::string identidad;
+  plataforma::Nivel nivel;
+  int facilidad;
+  std::string mensaje;
+  // Como la mostraría el registro del sistema: "identidad[pid]: mensaje".
+  std::string texto() const;
+};
+
+struct AvisoVisto {
+  double tiempo;
+  int pid;  // quien lo publicó
+  std::string nombre;
+  std::optional<std::string> objeto;
+};
+
+// Un evento tal como llegó a las aplicaciones.
+struct EventoVisto {
+  double tiempo;
+  TipoEvento tipo;
+  BanderasEvento banderas;
+  Punto ubicacion;
+  std::map<CampoEvento, std::int64_t> campos;  // sólo los distintos de cero
+  std::int64_t campo(CampoEvento c) const;
+};
+
+// Todo lo observable, en orden: la base de la línea de tiempo de la sesión.
+struct Anotacion {
+  double tiempo;
+  std::string clase;  // "registro", "aviso", "evento", "proceso", ...
+  std::string texto;
+};
+
+struct InfoTap {
+  int pid;
+  bool habilitado;
+  bool enBucle;
+};
+
+class Mundo {
+ public:
+  using Entrada = int (*)(int argc, char** argv);
+
+  explicit Mundo(Opciones opciones = {});
+  ~Mundo();
+  Mundo(const Mundo&) = delete;
+  Mundo& operator=(const Mundo&) = delete;
+
+  // Reloj virtual. Nada espera de verdad: avanzar dispara, en orden, todo lo que vence.
+  double ahora() const;
+  void avanzar(double segundos);
+  void avanzarHasta(double tiempo);
+  void asentar();  // corre lo que vence ahora mismo
+  std::uint64_t disparos() const;  // cuántas cosas de la agenda se han disparado
+
+  // Procesos. iniciar corre la entrada del programa en un proceso nuevo hasta que se queda
+  // en su bucle (o termina) y devuelve su pid.
+  int iniciar(const std::string& nombre, Entrada entrada);
+  // Un proceso sin programa cuyo bucle corre: para actuar desde las pruebas con los servicios.
+  int crearProceso(const std::string& nombre);
+  // Corre código en el contexto de un proceso (sus preferencias, su registro, su centro...).
+  void en(int pid, const std::function<void()>& f);
+  void senal(int pid, int numero);
+  bool vivo(int pid) const;
+  std::vector<int> pids(const std::string& nombre) const;
+
+  // Acceso para dispositivos de ayuda: sin él no se crea ningún tap.
+  void ponerAccesibilidad(bool si);
+  // El sistema desactiva los taps y les manda el aviso (por tiempo o por el usuario).
+  void desactivarTaps(TipoEvento aviso);
+  std::vector<InfoTap> taps() const;
+
+  // Eventos de hardware: entran por el principio de la cadena de taps en la fecha dada.
+  void inyectar(double tiempo, TipoEvento tipo,
+                std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos = {},
+                BanderasEvento banderas = 0);
+  Punto cursor() const;
+  void moverCursor(Punto p);
+  const std::vector<EventoVisto>& entregados() const;
+  double intervaloSupresion() const;
+
+  // Registro del sistema y avisos publicados.
+  std::vector<LineaRegistro> registro(int pid) const;
+  const std::vector<LineaRegistro>& registroCompleto() const;
+  const std::vector<AvisoVisto>& avisos() const;
+  const std::vector<Anotacion>& diario() const;
+
+  // Archivos del mundo: una raíz temporal propia con la carpeta del usuario.
+  std::filesystem::path raiz() const;
+  std::filesystem::path home() const;
+  std::filesystem::path carpetaPreferencias() const;
+  std::string idHost() const;
+
+ private:
+  struct Estado;
+  std::unique_ptr<Estado> estado_;
+};
+
+}  // namespace sim

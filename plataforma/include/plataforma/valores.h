@@ -1,0 +1,82 @@
+// Valores de lista de propiedades: lo que guardan las preferencias y lo que viaja en los
+// diccionarios del sistema. Un booleano no es un número: cada tipo es suyo.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace plataforma {
+
+// Segundos desde el 1 de enero de 2001, 00:00 UTC (la época de las fechas de las listas).
+struct Fecha {
+  double segundos = 0;
+  friend bool operator==(const Fecha&, const Fecha&) = default;
+};
+
+using Datos = std::vector<std::uint8_t>;
+
+class Valor;
+using Arreglo = std::vector<Valor>;
+using Diccionario = std::map<std::string, Valor, std::less<>>;
+
+class Valor {
+ public:
+  enum class Tipo { booleano, entero, real, cadena, fecha, datos, arreglo, diccionario };
+
+  // Constructores con nombre: evitan que un literal de cadena acabe como booleano.
+  static Valor booleano(bool b) { return Valor(Contenido(std::in_place_index<0>, b)); }
+  static Valor entero(std::int64_t n) { return Valor(Contenido(std::in_place_index<1>, n)); }
+  static Valor real(double x) { return Valor(Contenido(std::in_place_index<2>, x)); }
+  static Valor cadena(std::string s) {
+    return Valor(Contenido(std::in_place_index<3>, std::move(s)));
+  }
+  static Valor fecha(Fecha f) { return Valor(Contenido(std::in_place_index<4>, f)); }
+  static Valor datos(Datos d) { return Valor(Contenido(std::in_place_index<5>, std::move(d))); }
+  static Valor arreglo(Arreglo a) {
+    return Valor(Contenido(std::in_place_index<6>, std::move(a)));
+  }
+  static Valor diccionario(Diccionario d) {
+    return Valor(Contenido(std::in_place_index<7>, std::move(d)));
+  }
+
+  Tipo tipo() const { return static_cast<Tipo>(contenido_.index()); }
+  bool esBooleano() const { return tipo() == Tipo::booleano; }
+  bool esNumero() const { return tipo() == Tipo::entero || tipo() == Tipo::real; }
+  bool esCadena() const { return tipo() == Tipo::cadena; }
+  bool esArreglo() const { return tipo() == Tipo::arreglo; }
+  bool esDiccionario() const { return tipo() == Tipo::diccionario; }
+
+  // Lecturas tipadas: vacías cuando el valor es de otro tipo. Un número entero o real se lee
+  // con cualquiera de las dos; un booleano no es número.
+  std::optional<bool> comoBooleano() const;
+  std::optional<double> comoReal() const;
+  std::optional<std::int64_t> comoEntero() const;  // un real se trunca hacia cero
+  const std::string* comoCadena() const { return std::get_if<3>(&contenido_); }
+  const Fecha* comoFecha() const { return std::get_if<4>(&contenido_); }
+  const Datos* comoDatos() const { return std::get_if<5>(&contenido_); }
+  const Arreglo* comoArreglo() const { return std::get_if<6>(&contenido_); }
+  const Diccionario* comoDiccionario() const { return std::get_if<7>(&contenido_); }
+  Arreglo* comoArreglo() { return std::get_if<6>(&contenido_); }
+  Diccionario* comoDiccionario() { return std::get_if<7>(&contenido_); }
+
+  // Busca una clave cuando el valor es un diccionario.
+  const Valor* en(std::string_view clave) const;
+
+  friend bool operator==(const Valor&, const Valor&) = default;
+
+ private:
+  using Contenido =
+      std::variant<bool, std::int64_t, double, std::string, Fecha, Datos, Arreglo, Diccionario>;
+  explicit Valor(Contenido c) : contenido_(std::move(c)) {}
+  Contenido contenido_;
+};
+
+// Texto legible de un valor, para diagnósticos y el diario del mundo simulado.
+std::string describir(const Valor& v);
+
+}  // namespace plataforma

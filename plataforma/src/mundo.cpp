@@ -1,0 +1,199 @@
+// Los mandos del mundo simulado sobre su estado interno.
+#include "mundo/mundo.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "mundo_interno.h"
+
+namespace sim {
+
+using plataforma::interno::EstadoMundo;
+using plataforma::interno::Proceso;
+
+struct Mundo::Estado : EstadoMundo {};
+
+namespace {
+
+std::filesystem::path crearRaiz() {
+  std::string plantilla = (std::filesystem::temp_directory_path() / "vadrilo-mundo-XXXXXX");
+  if (mkdtemp(plantilla.data()) == nullptr) {
+    std::perror("vadrilo: no se pudo crear la raíz del mundo");
+    std::abort();
+  }
+  return plantilla;
+}
+
+Proceso& nuevoProceso(EstadoMundo& m, const std::string& nombre) {
+  auto p = std::make_unique<Proceso>(m.siguientePid++, m.opciones.uid, nombre, m.carpetaPrefs,
+                                     m.idHost);
+  Proceso& ref = *p;
+  m.procesos.push_back(std::move(p));
+  m.anotar("proceso", nombre + "[" + std::to_string(ref.pid) + "] empieza");
+  return ref;
+}
+
+}  // namespace
+
+std::string LineaRegistro::texto() const {
+  std::string s = identidad;
+  if (conPid) s += "[" + std::to_string(pid) + "]";
+  return s + ": " + mensaje;
+}
+
+std::int64_t EventoVisto::campo(CampoEvento c) const {
+  auto it = campos.find(c);
+  return it == campos.end() ? 0 : it->second;
+}
+
+Mundo::Mundo(Opciones opciones) : estado_(std::make_unique<Estado>()) {
+  if (plataforma::interno::mundoSiHay() != nullptr) {
+    std::fprintf(stderr, "vadrilo: sólo puede haber un mundo simulado a la vez\n");
+    std::abort();
+  }
+  estado_->opciones = std::move(opciones);
+  estado_->ventanas.accesibilidad = estado_->opciones.accesibilidad;
+  estado_->raiz = crearRaiz();
+  estado_->home = estado_->raiz / "Users" / estado_->opciones.usuario;
+  estado_->carpetaPrefs = estado_->home / "Library" / "Preferences";
+  std::filesystem::create_directories(estado_->carpetaPrefs);
+  plataforma::interno::fijarMundo(estado_.get());
+}
+
+Mundo::~Mundo() {
+  EstadoMundo& m = *estado_;
+  for (auto it = m.procesos.rbegin(); it != m.procesos.rend(); ++it) m.terminar(**it, 15);
+  // Lo que quede en la agenda ya no tiene destino: se dispara en vacío y muere con el mundo.
+  while (m.agenda.pendientes() > 0) m.agenda.correrUno(1e300);
+  for (auto* e : m.ventanas.libres) delete e;
+  m.ventanas.libres.clear();
+  plataforma::interno::fijarMundo(nullptr);
+  if (!m.opciones.conservarRaiz) {
+    std::error_code ec;
+    std::filesystem::remove_all(m.raiz, ec);
+  }
+}
+
+double Mundo::ahora() const { return estado_->agenda.ahora(); }
+void Mundo::avanzar(double segundos) { avanzarHasta(ahora() + segundos); }
+void Mundo::avanzarHasta(double tiempo) { estado_->agenda.correrHasta(tiempo); }
+void Mundo::asentar() { estado_->agenda.correrHasta(ahora()); }
+std::uint64_t Mundo::disparos() const { return estado_->agenda.disparos(); }
+
+int Mundo::iniciar(const std::string& nombre, Entrada entrada) {
+  Proceso& p = nuevoProceso(*estado_, nombre);
+  int pid = p.pid;
+  plataforma::interno::arrancarHilo(p, entrada);
+  return pid;
+}
+
+int Mundo::crearProceso(const std::string& nombre) {
+  Proceso& p = nuevoProceso(*estado_, nombre);
+  p.enBucle = true;
+  return p.pid;
+}
+
+void Mundo::en(int pid, const std::function<void()>& f) {
+  Proceso* p = estado_->buscar(pid);
+  if (p == nullptr) {
+    std::fprintf(stderr, "vadrilo: el proceso %d no existe\n", pid);
+    std::abort();
+  }
+  plataforma::interno::EnProceso en(p);
+  f();
+}
+
+void Mundo::senal(int pid, int numero) {
+  Proceso* p = estado_->buscar(pid);
+  if (p == nullptr || numero == 0) return;
+  estado_->anotar("señal", std::to_string(numero) + " a " + p->nombre + "[" +
+                               std::to_string(pid) + "]");
+  // Ningún programa nuestro instala manejadores: toda señal que llega lo termina.
+  estado_->terminar(*p, numero);
+}
+
+bool Mundo::vivo(int pid) const { return estado_->buscar(pid) != nullptr; }
+
+std::vector<int> Mundo::pids(const std::string& nombre) const {
+  std::vector<int> r;
+  for (const auto& p : estado_->procesos) {
+    if (p->vivo && p->nombre == nombre) r.push_back(p->pid);
+  }
+  return r;
+}
+
+void Mundo::ponerAccesibilidad(bool si) {
+  estado_->ventanas.accesibilidad = si;
+  estado_->anotar("sistema", si ? "acceso para dispositivos de ayuda activado"
+                                : "acceso para dispositivos de ayuda desactivado");
+}
+
+void Mundo::desactivarTaps(TipoEvento aviso) {
+  estado_->anotar("sistema", aviso == plataforma::tipoTapDesactivadoPorTiempo
+                                 ? "el sistema desactiva los taps (tiempo agotado)"
+                                 : "el sistema desactiva los taps (entrada del usuario)");
+  plataforma::interno::avisarTapsDesactivados(aviso);
+}
+
+std::vector<InfoTap> Mundo::taps() const {
+  std::vector<InfoTap> r;
+  for (const auto& t : estado_->ventanas.taps) {
+    if (t->valido) r.push_back(InfoTap{t->dueno->pid, t->habilitado, t->enBucle});
+  }
+  return r;
+}
+
+namespace {
+class Inyeccion final : public plataforma::interno::Agendable {
+ public:
+  explicit Inyeccion(plataforma::Evento e) : e_(e) {}
+  void disparar() override {
+    std::unique_ptr<Inyeccion> yo(this);
+    e_.ubicacion = plataforma::interno::mundo().ventanas.cursor;
+    plataforma::interno::encolarEvento(e_);
+  }
+
+ private:
+  plataforma::Evento e_;
+};
+}  // namespace
+
+void Mundo::inyectar(double tiempo, TipoEvento tipo,
+                     std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos,
+                     BanderasEvento banderas) {
+  plataforma::Evento e;
+  e.tipo = tipo;
+  e.banderas = banderas;
+  for (auto [c, v] : campos) {
+    if (c < plataforma::numeroDeCampos) e.campos[c] = v;
+  }
+  auto* a = new Inyeccion(e);
+  estado_->agenda.agendar(*a, tiempo);
+}
+
+Punto Mundo::cursor() const { return estado_->ventanas.cursor; }
+void Mundo::moverCursor(Punto p) { estado_->ventanas.cursor = p; }
+const std::vector<EventoVisto>& Mundo::entregados() const { return estado_->entregados; }
+double Mundo::intervaloSupresion() const { return estado_->ventanas.intervaloSupresion; }
+
+std::vector<LineaRegistro> Mundo::registro(int pid) const {
+  std::vector<LineaRegistro> r;
+  std::copy_if(estado_->registro.begin(), estado_->registro.end(), std::back_inserter(r),
+               [&](const LineaRegistro& l) { return l.pid == pid; });
+  return r;
+}
+
+const std::vector<LineaRegistro>& Mundo::registroCompleto() const { return estado_->registro; }
+const std::vector<AvisoVisto>& Mundo::avisos() const { return estado_->avisos; }
+const std::vector<Anotacion>& Mundo::diario() const { return estado_->diario; }
+
+std::filesystem::path Mundo::raiz() const { return estado_->raiz; }
+std::filesystem::path Mundo::home() const { return estado_->home; }
+std::filesystem::path Mundo::carpetaPreferencias() const { return estado_->carpetaPrefs; }
+std::string Mundo::idHost() const { return estado_->idHost; }
+
+}  // namespace sim

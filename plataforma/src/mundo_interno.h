@@ -1,0 +1,215 @@
+// El interior del mundo simulado: procesos, agenda, servidor de ventanas y lo que se anota.
+// Sólo lo incluyen las fuentes de la plataforma.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "almacen_preferencias.h"
+#include "mundo/mundo.h"
+#include "planificador.h"
+#include "plataforma/avisos.h"
+#include "plataforma/bucle.h"
+#include "plataforma/eventos.h"
+#include "plataforma/por_proceso.h"
+#include "plataforma/registro.h"
+
+namespace plataforma {
+
+// El registro de un evento: todos los campos enteros en línea, sin memoria aparte.
+class Evento {
+ public:
+  TipoEvento tipo = tipoNulo;
+  BanderasEvento banderas = 0;
+  Punto ubicacion;
+  std::array<std::int64_t, numeroDeCampos> campos{};
+};
+
+namespace interno {
+
+class Proceso;
+
+class RelojImpl final : public Agendable {
+ public:
+  RelojImpl(Proceso* dueno, Tiempo fecha, Tiempo intervalo, AlDisparar f, void* info)
+      : dueno_(dueno), proxima_(fecha), intervalo_(intervalo), alDisparar_(f), info_(info) {}
+  ~RelojImpl() override;
+  void disparar() override;
+  void agregado();
+  void ponerProxima(Tiempo t);
+  void invalidar();
+  Tiempo proxima() const { return proxima_; }
+  Tiempo intervalo() const { return intervalo_; }
+  bool valido() const { return valido_; }
+  Proceso* dueno() const { return dueno_; }
+  std::weak_ptr<RelojImpl> yo;
+
+ private:
+  Proceso* dueno_;
+  Tiempo proxima_;
+  Tiempo intervalo_;
+  AlDisparar alDisparar_;
+  void* info_;
+  bool valido_ = true;
+  bool enBucle_ = false;
+  std::uint64_t cambios_ = 0;
+};
+
+class TapImpl {
+ public:
+  Proceso* dueno = nullptr;
+  std::uint64_t mascara = 0;
+  AlPasar alPasar = nullptr;
+  void* usuario = nullptr;
+  bool habilitado = false;
+  bool enBucle = false;  // su fuente está en el bucle del dueño
+  bool valido = true;
+  int numero = 0;
+};
+
+class FuenteImpl {
+ public:
+  std::weak_ptr<TapImpl> tap;
+};
+
+struct Observador {
+  Proceso* proceso;
+  void* observador;
+  AlAviso alAviso;
+  std::string nombre;
+  std::uint64_t id;
+};
+
+class CentroProceso final : public CentroAvisos {
+ public:
+  explicit CentroProceso(Proceso* p) : proceso(p) {}
+  Proceso* proceso;
+};
+
+struct LineaInterna {
+  double tiempo;
+  int pid;
+  std::string identidad;
+  int opciones;
+  int facilidad;
+  Nivel nivel;
+  std::string mensaje;
+};
+
+// El traspaso del turno entre el hilo del mundo y el hilo de un programa: sólo uno corre.
+struct Hilo {
+  std::mutex m;
+  std::condition_variable cv;
+  bool turnoDelPrograma = false;
+  bool debeTerminar = false;
+  bool acabado = false;
+  std::thread hilo;
+};
+
+class Proceso {
+ public:
+  Proceso(int pid, unsigned uid, std::string nombre, const std::filesystem::path& carpetaPrefs,
+          const std::string& idHost);
+
+  int pid;
+  unsigned uid;
+  std::string nombre;
+  bool vivo = true;
+  bool enBucle = false;  // sus llamadas de vuelta pueden correr
+  int salida = 0;
+  std::optional<int> senalFinal;
+
+  AlmacenPreferencias preferencias;
+  CentroProceso centro{this};
+  RanurasProceso ranuras;
+  std::vector<std::shared_ptr<RelojImpl>> relojes;
+  std::vector<std::shared_ptr<TapImpl>> taps;
+  std::vector<std::shared_ptr<FuenteImpl>> fuentes;
+  std::optional<std::string> identidad;
+  int opcionesRegistro = 0;
+  int facilidad = facilidadUsuario;
+  std::unique_ptr<Hilo> hilo;
+};
+
+// Pone un proceso como el que corre mientras vive el objeto y restaura el anterior al salir.
+class EnProceso {
+ public:
+  explicit EnProceso(Proceso* p);
+  ~EnProceso();
+  EnProceso(const EnProceso&) = delete;
+  EnProceso& operator=(const EnProceso&) = delete;
+
+ private:
+  Proceso* previo_;
+};
+
+// El servidor de ventanas: la cadena de taps de la sesión, la cola de eventos y el cursor.
+class BombaEventos final : public Agendable {
+ public:
+  void disparar() override;
+};
+
+struct EventoEnCola {
+  Evento* evento;
+};
+
+struct ServidorVentanas {
+  std::vector<std::shared_ptr<TapImpl>> taps;  // el primero recibe antes
+  std::vector<Evento*> cola;                   // anillo de eventos pendientes
+  std::size_t cabeza = 0, cuenta = 0;
+  BombaEventos bomba;
+  Punto cursor{400, 300};
+  double intervaloSupresion = 0.25;
+  bool accesibilidad = true;
+  int siguienteTap = 1;
+  std::vector<Evento*> libres;  // eventos sueltos, listos para reutilizar
+};
+
+struct EstadoMundo {
+  sim::Opciones opciones;
+  Planificador agenda;
+  std::vector<std::unique_ptr<Proceso>> procesos;
+  int siguientePid = 200;
+  ServidorVentanas ventanas;
+  std::vector<Observador> observadores;
+  std::uint64_t siguienteObservador = 1;
+  std::vector<sim::LineaRegistro> registro;
+  std::vector<sim::AvisoVisto> avisos;
+  std::vector<sim::EventoVisto> entregados;
+  std::vector<sim::Anotacion> diario;
+  std::filesystem::path raiz, home, carpetaPrefs;
+  std::string idHost = "0017f2a1b2c3";
+
+  Proceso* buscar(int pid) const;
+  void anotar(std::string clase, std::string texto);
+  void terminar(Proceso& p, std::optional<int> senal);
+};
+
+// El mundo que existe ahora; los servicios abortan con un mensaje claro si no hay ninguno.
+EstadoMundo& mundo();
+EstadoMundo* mundoSiHay();
+void fijarMundo(EstadoMundo* m);
+
+Evento* eventoNuevo();
+void soltarEvento(Evento* e);
+void encolarEvento(const Evento& e);
+void pasarPorTaps(Evento* e);
+void desmontarTaps(Proceso& p);
+void avisarTapsDesactivados(TipoEvento aviso);
+void arrancarHilo(Proceso& p, int (*entrada)(int, char**));
+
+Proceso* procesoActual();
+Proceso& procesoActualOAbortar(const char* servicio);
+void fijarProcesoActual(Proceso* p);
+
+}  // namespace interno
+}  // namespace plataforma

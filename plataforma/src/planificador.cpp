@@ -1,0 +1,85 @@
+#include "planificador.h"
+
+#include <utility>
+
+namespace plataforma::interno {
+
+Agendable::~Agendable() = default;
+
+Planificador::Planificador() { monton_.reserve(256); }
+
+bool Planificador::antes(std::size_t i, std::size_t j) const {
+  const Agendable* a = monton_[i];
+  const Agendable* b = monton_[j];
+  if (a->fecha_ != b->fecha_) return a->fecha_ < b->fecha_;
+  return a->orden_ < b->orden_;
+}
+
+void Planificador::intercambiar(std::size_t i, std::size_t j) {
+  std::swap(monton_[i], monton_[j]);
+  monton_[i]->indice_ = i;
+  monton_[j]->indice_ = j;
+}
+
+void Planificador::subir(std::size_t i) {
+  while (i > 0) {
+    std::size_t padre = (i - 1) / 2;
+    if (!antes(i, padre)) return;
+    intercambiar(i, padre);
+    i = padre;
+  }
+}
+
+void Planificador::bajar(std::size_t i) {
+  for (;;) {
+    std::size_t menor = i;
+    std::size_t izq = 2 * i + 1;
+    std::size_t der = izq + 1;
+    if (izq < monton_.size() && antes(izq, menor)) menor = izq;
+    if (der < monton_.size() && antes(der, menor)) menor = der;
+    if (menor == i) return;
+    intercambiar(i, menor);
+    i = menor;
+  }
+}
+
+void Planificador::agendar(Agendable& a, double fecha) {
+  if (a.agendado()) quitar(a);
+  // Lo vencido no hace retroceder el reloj: vence ahora, tras lo ya agendado para ahora.
+  a.fecha_ = fecha < ahora_ ? ahora_ : fecha;
+  a.orden_ = siguienteOrden_++;
+  a.indice_ = monton_.size();
+  monton_.push_back(&a);
+  subir(a.indice_);
+}
+
+void Planificador::quitar(Agendable& a) {
+  if (!a.agendado()) return;
+  std::size_t i = a.indice_;
+  std::size_t ultimo = monton_.size() - 1;
+  if (i != ultimo) intercambiar(i, ultimo);
+  monton_.pop_back();
+  a.indice_ = Agendable::sinIndice;
+  if (i < monton_.size()) {
+    bajar(i);
+    subir(i);
+  }
+}
+
+bool Planificador::correrUno(double limite) {
+  if (monton_.empty() || monton_.front()->fecha_ > limite) return false;
+  Agendable* a = monton_.front();
+  quitar(*a);
+  if (a->fecha_ > ahora_) ahora_ = a->fecha_;
+  ++disparos_;
+  a->disparar();
+  return true;
+}
+
+void Planificador::correrHasta(double limite) {
+  while (correrUno(limite)) {
+  }
+  if (limite > ahora_) ahora_ = limite;
+}
+
+}  // namespace plataforma::interno

@@ -1,0 +1,57 @@
+// La agenda del mundo: todo lo que ha de ocurrir, por fecha y, a igual fecha, por orden de
+// llegada. Un montículo con índices dentro de cada elemento: reprogramar no reserva memoria.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace plataforma::interno {
+
+class Agendable {
+ public:
+  virtual ~Agendable();
+  virtual void disparar() = 0;
+
+  bool agendado() const { return indice_ != sinIndice; }
+  double fecha() const { return fecha_; }
+
+ private:
+  friend class Planificador;
+  static constexpr std::size_t sinIndice = std::numeric_limits<std::size_t>::max();
+  double fecha_ = 0;
+  std::uint64_t orden_ = 0;
+  std::size_t indice_ = sinIndice;
+};
+
+class Planificador {
+ public:
+  Planificador();
+
+  // Pone (o vuelve a poner) el elemento en la agenda; una fecha pasada vence ya.
+  void agendar(Agendable& a, double fecha);
+  void quitar(Agendable& a);
+
+  // Dispara el primero que vence hasta el límite, moviendo el reloj a su fecha.
+  bool correrUno(double limite);
+  void correrHasta(double limite);
+
+  double ahora() const { return ahora_; }
+  void fijarAhora(double t) { ahora_ = t; }
+  std::uint64_t disparos() const { return disparos_; }
+  std::size_t pendientes() const { return monton_.size(); }
+
+ private:
+  bool antes(std::size_t i, std::size_t j) const;
+  void subir(std::size_t i);
+  void bajar(std::size_t i);
+  void intercambiar(std::size_t i, std::size_t j);
+
+  std::vector<Agendable*> monton_;
+  std::uint64_t siguienteOrden_ = 0;
+  std::uint64_t disparos_ = 0;
+  double ahora_ = 0;
+};
+
+}  // namespace plataforma::interno

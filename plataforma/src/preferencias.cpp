@@ -1,0 +1,83 @@
+// Las preferencias vistas por un proceso: cada proceso tiene su almacén, y la búsqueda de una
+// aplicación pasa por sus dominios y luego por los globales, como en el sistema original.
+#include "plataforma/preferencias.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "mundo_interno.h"
+
+namespace plataforma {
+namespace {
+
+interno::AlmacenPreferencias& almacen(const char* servicio) {
+  return interno::procesoActualOAbortar(servicio).preferencias;
+}
+
+interno::Dominio dominio(std::string_view app, Host host) {
+  return interno::Dominio{std::string(app), host == Host::actual};
+}
+
+bool igualSinMayusculas(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::optional<Valor> copiarValorApp(std::string_view clave, std::string_view app) {
+  auto& a = almacen("copiarValorApp");
+  const Host hosts[] = {Host::actual, Host::cualquiera};
+  for (Host h : hosts) {
+    if (auto v = a.copiar(dominio(app, h), clave)) return v;
+  }
+  if (app == cualquierAplicacion) return std::nullopt;
+  for (Host h : hosts) {
+    if (auto v = a.copiar(dominio(cualquierAplicacion, h), clave)) return v;
+  }
+  return std::nullopt;
+}
+
+void ponerValorApp(std::string_view clave, std::optional<Valor> valor, std::string_view app) {
+  almacen("ponerValorApp").poner(dominio(app, Host::cualquiera), clave, std::move(valor));
+}
+
+bool sincronizarApp(std::string_view app) {
+  auto& a = almacen("sincronizarApp");
+  bool bien = a.sincronizar(dominio(app, Host::cualquiera));
+  return a.sincronizar(dominio(app, Host::actual)) && bien;
+}
+
+std::optional<bool> booleanoApp(std::string_view clave, std::string_view app) {
+  std::optional<Valor> v = copiarValorApp(clave, app);
+  if (!v) return std::nullopt;
+  if (auto b = v->comoBooleano()) return b;
+  // Un entero vale por su distinto de cero; un real, aunque sea 1.0, no es booleano.
+  if (v->tipo() == Valor::Tipo::entero) return *v->comoEntero() != 0;
+  if (const std::string* s = v->comoCadena()) {
+    if (igualSinMayusculas(*s, "true") || igualSinMayusculas(*s, "yes")) return true;
+    if (igualSinMayusculas(*s, "false") || igualSinMayusculas(*s, "no")) return false;
+  }
+  return std::nullopt;
+}
+
+std::optional<Valor> copiarValor(std::string_view clave, std::string_view app, Host host) {
+  return almacen("copiarValor").copiar(dominio(app, host), clave);
+}
+
+void ponerValor(std::string_view clave, std::optional<Valor> valor, std::string_view app,
+                Host host) {
+  almacen("ponerValor").poner(dominio(app, host), clave, std::move(valor));
+}
+
+bool sincronizar(std::string_view app, Host host) {
+  return almacen("sincronizar").sincronizar(dominio(app, host));
+}
+
+std::vector<std::string> clavesDe(std::string_view app, Host host) {
+  return almacen("clavesDe").claves(dominio(app, host));
+}
+
+}  // namespace plataforma

@@ -1,0 +1,167 @@
+// Procesos simulados: el proceso en curso, sus globales propias, el turno entre hilos y el
+// final de un proceso, que se lleva todo lo suyo.
+#include <cstdio>
+#include <cstdlib>
+
+#include "mundo_interno.h"
+
+namespace plataforma {
+namespace interno {
+
+RanurasProceso* ranurasActuales = nullptr;
+
+namespace {
+Proceso* actual = nullptr;
+EstadoMundo* elMundo = nullptr;
+}  // namespace
+
+Proceso* procesoActual() { return actual; }
+
+void fijarProcesoActual(Proceso* p) {
+  actual = p;
+  ranurasActuales = p != nullptr ? &p->ranuras : nullptr;
+}
+
+Proceso& procesoActualOAbortar(const char* servicio) {
+  if (actual == nullptr) {
+    std::fprintf(stderr, "plataforma: %s llamado fuera de un proceso del mundo\n", servicio);
+    std::abort();
+  }
+  return *actual;
+}
+
+EnProceso::EnProceso(Proceso* p) : previo_(actual) { fijarProcesoActual(p); }
+EnProceso::~EnProceso() { fijarProcesoActual(previo_); }
+
+EstadoMundo& mundo() {
+  if (elMundo == nullptr) {
+    std::fprintf(stderr, "plataforma: no hay ningún mundo simulado en marcha\n");
+    std::abort();
+  }
+  return *elMundo;
+}
+EstadoMundo* mundoSiHay() { return elMundo; }
+void fijarMundo(EstadoMundo* m) { elMundo = m; }
+
+std::size_t nuevaRanura() {
+  static std::size_t siguiente = 0;
+  return siguiente++;
+}
+
+void* crearRanura(std::size_t indice, void* (*crear)(), void (*destruir)(void*)) {
+  Proceso& p = procesoActualOAbortar("una global por proceso");
+  auto& v = p.ranuras.ranuras;
+  if (indice >= v.size()) v.resize(indice + 1);
+  if (v[indice].dato == nullptr) v[indice] = Ranura{crear(), destruir};
+  return v[indice].dato;
+}
+
+Proceso::Proceso(int pid_, unsigned uid_, std::string nombre_,
+                 const std::filesystem::path& carpetaPrefs, const std::string& idHost)
+    : pid(pid_), uid(uid_), nombre(std::move(nombre_)), preferencias(carpetaPrefs, idHost) {}
+
+Proceso* EstadoMundo::buscar(int pid) const {
+  for (const auto& p : procesos) {
+    if (p->pid == pid && p->vivo) return p.get();
+  }
+  return nullptr;
+}
+
+void EstadoMundo::anotar(std::string clase, std::string texto) {
+  diario.push_back(sim::Anotacion{agenda.ahora(), std::move(clase), std::move(texto)});
+}
+
+namespace {
+
+// El hilo del programa corre; quien llama espera a que lo devuelva.
+void darTurno(Hilo& h) {
+  Proceso* previo = procesoActual();
+  {
+    std::unique_lock l(h.m);
+    h.turnoDelPrograma = true;
+    h.cv.notify_all();
+    h.cv.wait(l, [&] { return !h.turnoDelPrograma; });
+  }
+  fijarProcesoActual(previo);
+}
+
+void devolverTurno(Hilo& h) {
+  std::lock_guard l(h.m);
+  h.turnoDelPrograma = false;
+  h.cv.notify_all();
+}
+
+void esperarTurno(Hilo& h, Proceso& p) {
+  std::unique_lock l(h.m);
+  h.cv.wait(l, [&] { return h.turnoDelPrograma; });
+  fijarProcesoActual(&p);
+}
+
+void soltarRanuras(Proceso& p) {
+  // Al revés de su creación, como las globales de un programa al salir.
+  auto& v = p.ranuras.ranuras;
+  for (auto it = v.rbegin(); it != v.rend(); ++it) {
+    if (it->dato != nullptr) it->destruir(it->dato);
+    *it = Ranura{};
+  }
+  v.clear();
+}
+
+}  // namespace
+
+void arrancarHilo(Proceso& p, int (*entrada)(int, char**)) {
+  p.hilo = std::make_unique<Hilo>();
+  Hilo& h = *p.hilo;
+  h.hilo = std::thread([&p, &h, entrada] {
+    esperarTurno(h, p);
+    std::string nombre = p.nombre;
+    char* argv[] = {nombre.data(), nullptr};
+    p.salida = entrada(1, argv);
+    h.acabado = true;
+    devolverTurno(h);
+  });
+  darTurno(h);
+  if (h.acabado) {
+    h.hilo.join();
+    mundo().terminar(p, std::nullopt);
+  }
+}
+
+void EstadoMundo::terminar(Proceso& p, std::optional<int> senal) {
+  if (!p.vivo) return;
+  EnProceso en(&p);
+  p.vivo = false;
+  p.enBucle = false;
+  p.senalFinal = senal;
+  if (p.hilo && !p.hilo->acabado) {
+    p.hilo->debeTerminar = true;
+    darTurno(*p.hilo);
+  }
+  if (p.hilo && p.hilo->hilo.joinable()) p.hilo->hilo.join();
+  for (auto& r : p.relojes) r->invalidar();
+  p.relojes.clear();
+  desmontarTaps(p);
+  p.fuentes.clear();
+  std::erase_if(observadores, [&](const Observador& o) { return o.proceso == &p; });
+  soltarRanuras(p);
+  anotar("proceso", p.nombre + "[" + std::to_string(p.pid) + "] terminado" +
+                        (senal ? " por la señal " + std::to_string(*senal)
+                               : " con salida " + std::to_string(p.salida)));
+}
+
+}  // namespace interno
+
+void correrBucle() {
+  interno::Proceso& p = interno::procesoActualOAbortar("correrBucle");
+  if (!p.hilo) {
+    std::fprintf(stderr, "plataforma: correrBucle fuera del hilo de un programa\n");
+    std::abort();
+  }
+  interno::Hilo& h = *p.hilo;
+  p.enBucle = true;
+  interno::devolverTurno(h);
+  // Aquí el programa se queda para siempre; sólo vuelve cuando el proceso termina.
+  interno::esperarTurno(h, p);
+}
+
+}  // namespace plataforma

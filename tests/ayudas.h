@@ -1,0 +1,79 @@
+// Ayudas de las pruebas: un mundo con un proceso que hace de panel, para escribir preferencias
+// y publicar avisos con los mismos servicios que usa el panel de verdad.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/arranque.h"
+#include "agent/nombres.h"
+#include "mundo/mundo.h"
+#include "plataforma/avisos.h"
+#include "plataforma/preferencias.h"
+
+namespace pruebas {
+
+using plataforma::Valor;
+
+struct Clave {
+  std::string clave;
+  std::optional<Valor> valor;  // vacío: quitar la clave
+};
+
+class ConMundo {
+ public:
+  explicit ConMundo(sim::Opciones o = {}) : mundo(o), panel(mundo.crearProceso("Panel")) {}
+
+  // Escribe y sincroniza las claves en el dominio de la aplicación, como el panel.
+  void guardar(const std::vector<Clave>& claves) {
+    mundo.en(panel, [&] {
+      for (const auto& c : claves) plataforma::ponerValorApp(c.clave, c.valor, vadrilo::dominioApp);
+      plataforma::sincronizarApp(vadrilo::dominioApp);
+    });
+  }
+
+  void publicar(const char* sufijo) {
+    mundo.en(panel, [&] { plataforma::centroDistribuido().publicar(agente::nombreAviso(sufijo)); });
+  }
+
+  struct Recibido {
+    double tiempo;
+    std::string nombre;
+    std::optional<std::string> objeto;
+  };
+
+  // El proceso panel observa un aviso; lo que le llega queda en recibidos.
+  void escuchar(const char* sufijo) {
+    mundo.en(panel, [&] {
+      plataforma::centroDistribuido().observar(this, &ConMundo::alRecibir,
+                                               agente::nombreAviso(sufijo));
+    });
+  }
+
+  int iniciarAgente() { return mundo.iniciar("VadriloAgent", agente::main); }
+
+  // Los mensajes del registro de un proceso, sin identidad.
+  std::vector<std::string> mensajes(int pid) const {
+    std::vector<std::string> r;
+    for (const auto& l : mundo.registro(pid)) r.push_back(l.mensaje);
+    return r;
+  }
+
+  sim::Mundo mundo;
+  int panel;
+  std::vector<Recibido> recibidos;
+
+ private:
+  static void alRecibir(plataforma::CentroAvisos&, void* yo, std::string_view nombre,
+                        const std::string* objeto) {
+    auto* self = static_cast<ConMundo*>(yo);
+    self->recibidos.push_back(Recibido{self->mundo.ahora(), std::string(nombre),
+                                       objeto ? std::optional(*objeto) : std::nullopt});
+  }
+};
+
+}  // namespace pruebas

@@ -1,0 +1,227 @@
+// El mundo simulado: la agenda en orden, los relojes del bucle, los avisos distribuidos, las
+// globales por proceso y la vida de un programa.
+#include "mundo/mundo.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plataforma/avisos.h"
+#include "plataforma/bucle.h"
+#include "plataforma/por_proceso.h"
+#include "plataforma/registro.h"
+
+namespace {
+
+using plataforma::Reloj;
+using ::testing::ElementsAre;
+
+// Lo que hacen las llamadas de vuelta de estas pruebas, en orden.
+std::vector<std::string>* bitacora = nullptr;
+
+struct ConBitacora : ::testing::Test {
+  ConBitacora() { bitacora = &lineas; }
+  ~ConBitacora() override { bitacora = nullptr; }
+  std::vector<std::string> lineas;
+  sim::Mundo mundo;
+};
+
+void anotar(std::string s) {
+  if (bitacora != nullptr) bitacora->push_back(std::move(s));
+}
+
+void alDispararNombrado(Reloj*, void* info) {
+  anotar(std::string(static_cast<const char*>(info)) + "@" +
+         std::to_string(plataforma::ahoraAbsoluto()));
+}
+
+Reloj relojEn(int pid, sim::Mundo& m, double fecha, double intervalo, const char* nombre) {
+  Reloj r;
+  m.en(pid, [&] {
+    r = Reloj::crear(fecha, intervalo, alDispararNombrado, const_cast<char*>(nombre));
+    plataforma::agregarAlBucle(r);
+  });
+  return r;
+}
+
+using Relojes = ConBitacora;
+
+TEST_F(Relojes, DisparanEnOrdenDeFechaYAIgualFechaEnOrdenDeLlegada) {
+  int p = mundo.crearProceso("p");
+  relojEn(p, mundo, 2, 0, "b");
+  relojEn(p, mundo, 1, 0, "a");
+  relojEn(p, mundo, 2, 0, "c");
+  mundo.avanzar(5);
+  EXPECT_THAT(lineas, ElementsAre("a@1.000000", "b@2.000000", "c@2.000000"));
+}
+
+TEST_F(Relojes, UnoRepetidoSigueSuIntervaloYUnoSueltoSeInvalida) {
+  int p = mundo.crearProceso("p");
+  Reloj rep = relojEn(p, mundo, 1, 0.5, "r");
+  Reloj uno = relojEn(p, mundo, 1.2, 0, "u");
+  mundo.avanzarHasta(2.1);
+  EXPECT_THAT(lineas, ElementsAre("r@1.000000", "u@1.200000", "r@1.500000", "r@2.000000"));
+  EXPECT_FALSE(uno.valido());
+  EXPECT_TRUE(rep.valido());
+  rep.invalidar();
+  mundo.avanzar(10);
+  EXPECT_EQ(lineas.size(), 4u);
+}
+
+TEST_F(Relojes, UnRelojDormidoNoCuestaNadaYDespiertaAlMoverSuFecha) {
+  int p = mundo.crearProceso("p");
+  Reloj r = relojEn(p, mundo, 1e9, 1.0 / 60.0, "s");
+  std::uint64_t antes = mundo.disparos();
+  mundo.avanzar(365.0 * 24 * 3600);
+  EXPECT_EQ(mundo.disparos(), antes);
+  EXPECT_TRUE(lineas.empty());
+  // Una fecha ya pasada vence en el acto, sin ráfagas por los intervalos perdidos.
+  r.ponerProximaFecha(10);
+  mundo.asentar();
+  ASSERT_EQ(lineas.size(), 1u);
+  EXPECT_DOUBLE_EQ(r.proximaFecha(), mundo.ahora() + 1.0 / 60.0);
+}
+
+void dormirseAlDisparar(Reloj* r, void*) {
+  anotar("tic@" + std::to_string(plataforma::ahoraAbsoluto()));
+  r->ponerProximaFecha(plataforma::ahoraAbsoluto() + 1e9);
+}
+
+TEST_F(Relojes, LaFechaPuestaDentroDeLaLlamadaManda) {
+  int p = mundo.crearProceso("p");
+  mundo.en(p, [&] {
+    Reloj r = Reloj::crear(1, 0.25, dormirseAlDisparar, nullptr);
+    plataforma::agregarAlBucle(r);
+    // Soltar la referencia no lo invalida: el bucle lo retiene.
+  });
+  mundo.avanzar(100);
+  EXPECT_THAT(lineas, ElementsAre("tic@1.000000"));
+}
+
+TEST_F(Relojes, UnRelojSinAnadirAlBucleNoDispara) {
+  int p = mundo.crearProceso("p");
+  mundo.en(p, [&] { Reloj::crear(1, 0, alDispararNombrado, const_cast<char*>("x")); });
+  mundo.avanzar(5);
+  EXPECT_TRUE(lineas.empty());
+}
+
+// Avisos: el observador apunta lo que recibe; si se le pide, publica otro desde dentro.
+void alRecibir(plataforma::CentroAvisos& centro, void* yo, std::string_view nombre,
+               const std::string* objeto) {
+  anotar(std::string(static_cast<const char*>(yo)) + " " + std::string(nombre) +
+         (objeto ? " " + *objeto : ""));
+  if (nombre == "uno") {
+    centro.publicar("dos");
+    anotar("tras publicar dos");
+  }
+}
+
+using Avisos = ConBitacora;
+
+TEST_F(Avisos, SeEntreganDespuesDeLaLlamadaQueLosPublicaYEnOrden) {
+  int a = mundo.crearProceso("a");
+  int b = mundo.crearProceso("b");
+  for (auto [pid, nombre] : {std::pair{a, "A"}, std::pair{b, "B"}}) {
+    mundo.en(pid, [&, n = nombre] {
+      auto& c = plataforma::centroDistribuido();
+      c.observar(const_cast<char*>(n), alRecibir, "uno");
+      c.observar(const_cast<char*>(n), alRecibir, "dos");
+    });
+  }
+  mundo.en(a, [] {
+    plataforma::centroDistribuido().publicar("uno", "x");
+    anotar("publicado");
+  });
+  EXPECT_THAT(lineas, ElementsAre("publicado"));  // nada llega dentro de quien publica
+  mundo.asentar();
+  EXPECT_THAT(lineas, ElementsAre("publicado", "A uno x", "tras publicar dos", "B uno x",
+                                  "tras publicar dos", "A dos", "B dos", "A dos", "B dos"));
+}
+
+TEST_F(Avisos, ElQueDejaDeObservarOTerminaNoRecibe) {
+  int a = mundo.crearProceso("a");
+  int b = mundo.crearProceso("b");
+  mundo.en(a, [] { plataforma::centroDistribuido().observar(const_cast<char*>("A"), alRecibir, "tres"); });
+  mundo.en(b, [] { plataforma::centroDistribuido().observar(const_cast<char*>("B"), alRecibir, "tres"); });
+  mundo.en(a, [] { plataforma::centroDistribuido().publicar("tres"); });
+  mundo.senal(b, 15);  // termina antes de la entrega
+  mundo.en(a, [] { plataforma::centroDistribuido().dejarDeObservar(const_cast<char*>("A")); });
+  mundo.asentar();
+  EXPECT_TRUE(lineas.empty());
+  ASSERT_EQ(mundo.avisos().size(), 1u);
+  EXPECT_EQ(mundo.avisos()[0].nombre, "tres");
+  EXPECT_EQ(mundo.avisos()[0].pid, a);
+}
+
+// Globales por proceso y la vida de un programa.
+struct Contador {
+  int n = 0;
+  ~Contador() {
+    if (bitacora) anotar("destruido " + std::to_string(n));
+  }
+};
+plataforma::PorProceso<Contador> contador;
+
+int programaQueSeQueda(int, char**) {
+  contador->n += 1;
+  anotar("antes del bucle " + std::to_string(contador->n));
+  plataforma::correrBucle();
+  anotar("después del bucle");
+  return 0;
+}
+
+int programaQueSale(int, char**) {
+  anotar("sale");
+  return 3;
+}
+
+using Programas = ConBitacora;
+
+TEST_F(Programas, CorreHastaSuBucleYSoloVuelveAlTerminar) {
+  int p = mundo.iniciar("prog", programaQueSeQueda);
+  EXPECT_THAT(lineas, ElementsAre("antes del bucle 1"));
+  EXPECT_TRUE(mundo.vivo(p));
+  mundo.avanzar(100);
+  EXPECT_EQ(lineas.size(), 1u);
+  mundo.senal(p, 15);
+  EXPECT_FALSE(mundo.vivo(p));
+  EXPECT_THAT(lineas, ElementsAre("antes del bucle 1", "después del bucle", "destruido 1"));
+}
+
+TEST_F(Programas, CadaProcesoTieneSusGlobalesYEmpiezaDeCero) {
+  int p1 = mundo.iniciar("prog", programaQueSeQueda);
+  int p2 = mundo.iniciar("prog", programaQueSeQueda);
+  mundo.en(p1, [] { contador->n = 10; });
+  mundo.en(p2, [] { EXPECT_EQ(contador->n, 1); });
+  mundo.senal(p1, 15);
+  int p3 = mundo.iniciar("prog", programaQueSeQueda);
+  EXPECT_THAT(mundo.pids("prog"), ElementsAre(p2, p3));
+  EXPECT_EQ(lineas.back(), "antes del bucle 1");
+}
+
+TEST_F(Programas, UnoQueSaleSinBucleTermina) {
+  int p = mundo.iniciar("breve", programaQueSale);
+  EXPECT_FALSE(mundo.vivo(p));
+  EXPECT_THAT(lineas, ElementsAre("sale"));
+  EXPECT_EQ(mundo.diario().back().texto, "breve[" + std::to_string(p) + "] terminado con salida 3");
+}
+
+TEST(Registro, SinAbrirLaIdentidadEsElNombreDelProceso) {
+  sim::Mundo mundo;
+  int p = mundo.crearProceso("herramienta");
+  mundo.en(p, [] { plataforma::registrar(plataforma::Nivel::advertencia, "hola %d", 7); });
+  mundo.en(p, [] {
+    plataforma::abrirRegistro("Otro", plataforma::opcionPid, plataforma::facilidadUsuario);
+    plataforma::registrar(plataforma::Nivel::nota, "%s", std::string(600, 'x').c_str());
+  });
+  auto lineas = mundo.registro(p);
+  ASSERT_EQ(lineas.size(), 2u);
+  EXPECT_EQ(lineas[0].texto(), "herramienta: hola 7");
+  EXPECT_EQ(lineas[0].nivel, plataforma::Nivel::advertencia);
+  EXPECT_EQ(lineas[1].mensaje.size(), 600u);  // una línea larga no se corta
+  EXPECT_EQ(lineas[1].texto().rfind("Otro[" + std::to_string(p) + "]: xxx", 0), 0u);
+}
+
+}  // namespace
