@@ -64,6 +64,7 @@ void entregarAAplicaciones(EstadoMundo& m, const Evento& e) {
   for (CampoEvento c = 0; c < numeroDeCampos; ++c) {
     if (e.campos[c] != 0) visto.campos.emplace(c, e.campos[c]);
   }
+  m.anotar("evento", "a las aplicaciones: " + sim::describir(visto));
   m.entregados.push_back(std::move(visto));
 }
 

@@ -191,6 +191,20 @@ const std::vector<LineaRegistro>& Mundo::registroCompleto() const { return estad
 const std::vector<AvisoVisto>& Mundo::avisos() const { return estado_->avisos; }
 const std::vector<Anotacion>& Mundo::diario() const { return estado_->diario; }
 
+void Mundo::olvidarAnotaciones() {
+  estado_->registro.clear();
+  estado_->avisos.clear();
+  estado_->entregados.clear();
+  estado_->diario.clear();
+}
+
+Mundo::CuentasPreferencias Mundo::cuentasPreferencias(int pid) const {
+  Proceso* p = estado_->buscar(pid);
+  if (p == nullptr) return {0, 0, 0};
+  const auto& c = p->preferencias.contadores();
+  return {c.lecturas, c.escrituras, c.apartados};
+}
+
 std::filesystem::path Mundo::raiz() const { return estado_->raiz; }
 std::filesystem::path Mundo::home() const { return estado_->home; }
 std::filesystem::path Mundo::carpetaPreferencias() const { return estado_->carpetaPrefs; }

@@ -62,6 +62,10 @@ struct EventoVisto {
   std::int64_t campo(CampoEvento c) const;
 };
 
+// Texto breve de un evento: tipo, campos que importan a su tipo, banderas y posición.
+std::string describir(const EventoVisto& e);
+std::string nombreTipo(TipoEvento t);
+
 // Todo lo observable, en orden: la base de la línea de tiempo de la sesión.
 struct Anotacion {
   double tiempo;
@@ -122,6 +126,15 @@ class Mundo {
   const std::vector<LineaRegistro>& registroCompleto() const;
   const std::vector<AvisoVisto>& avisos() const;
   const std::vector<Anotacion>& diario() const;
+  // Olvida lo anotado hasta ahora (registro, avisos, eventos entregados y diario): para las
+  // medidas largas, que si no crecerían sin fin.
+  void olvidarAnotaciones();
+
+  // Trabajo real de archivos del almacén de preferencias de un proceso.
+  struct CuentasPreferencias {
+    std::uint64_t lecturas, escrituras, apartados;
+  };
+  CuentasPreferencias cuentasPreferencias(int pid) const;
 
   // Archivos del mundo: una raíz temporal propia con la carpeta del usuario.
   std::filesystem::path raiz() const;

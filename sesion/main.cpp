@@ -1,0 +1,79 @@
+// Una sesión simulada con el agente de verdad: arranca sin acceso para dispositivos de ayuda,
+// el usuario lo concede, un proceso que hace de panel pregunta por el agente, cambia ajustes y
+// pide recargar, el sistema apaga el tap, pasa la rueda y al final el agente recibe SIGTERM.
+// El panel de verdad y el resto del comportamiento del ratón aún no están en esta sesión.
+#include <cstdio>
+#include <string>
+
+#include "agent/arranque.h"
+#include "agent/nombres.h"
+#include "linea_tiempo.h"
+#include "mundo/mundo.h"
+#include "plataforma/avisos.h"
+#include "plataforma/preferencias.h"
+
+namespace {
+
+using plataforma::Valor;
+
+void alPong(plataforma::CentroAvisos&, void*, std::string_view, const std::string*) {
+  // La respuesta ya queda anotada en el diario del mundo al publicarse.
+}
+
+struct Guion {
+  sim::Mundo& m;
+  int panel;
+  std::size_t escrito = 0;
+
+  // Avanza hasta t, escribe lo ocurrido hasta entonces y anuncia el paso siguiente.
+  void en(double t, const char* que) {
+    m.avanzarHasta(t);
+    escrito = sesion::escribirDesde(m, escrito, stdout);
+    std::printf("%9.3f  ▶ %s\n", m.ahora(), que);
+  }
+  void publicar(const char* sufijo) {
+    m.en(panel, [&] { plataforma::centroDistribuido().publicar(agente::nombreAviso(sufijo)); });
+  }
+  void guardar(const char* clave, Valor v) {
+    m.en(panel, [&] {
+      plataforma::ponerValorApp(clave, v, vadrilo::dominioApp);
+      plataforma::sincronizarApp(vadrilo::dominioApp);
+    });
+  }
+};
+
+}  // namespace
+
+int main() {
+  sim::Mundo m(sim::Opciones{.sistema = sim::Sistema::leopard, .accesibilidad = false});
+  Guion g{m, m.crearProceso("Preferencias del Sistema")};
+  m.en(g.panel, [] {
+    plataforma::centroDistribuido().observar(nullptr, alPong,
+                                             agente::nombreAviso(vadrilo::sufijoPong));
+  });
+  std::printf("Vadrilo: sesión simulada (Mac OS X 10.5, reloj virtual en segundos)\n");
+  std::printf("Sólo el agente es real aquí; el panel lo imita un proceso de prueba.\n\n");
+
+  g.en(0, "arranca el agente sin acceso para dispositivos de ayuda");
+  m.iniciar("VadriloAgent", agente::main);
+  g.en(2, "el panel pregunta por el agente");
+  g.publicar(vadrilo::sufijoPing);
+  g.en(12, "el usuario activa el acceso para dispositivos de ayuda");
+  m.ponerAccesibilidad(true);
+  g.en(16, "el panel vuelve a preguntar");
+  g.publicar(vadrilo::sufijoPing);
+  g.en(20, "el panel guarda modo 1, 5 líneas e invertir vertical, y pide recargar");
+  g.guardar(vadrilo::claveModoRueda, Valor::entero(1));
+  g.guardar(vadrilo::claveLineasPorPaso, Valor::real(5));
+  g.guardar(vadrilo::claveInvertirVertical, Valor::booleano(true));
+  g.publicar(vadrilo::sufijoRecargar);
+  g.en(25, "el sistema desactiva el tap por tiempo agotado");
+  m.desactivarTaps(plataforma::tipoTapDesactivadoPorTiempo);
+  g.en(30, "una muesca de la rueda (aún pasa tal cual)");
+  m.inyectar(30, plataforma::tipoRueda, {{plataforma::campoRuedaDelta1, 1}});
+  g.en(35, "el agente recibe SIGTERM");
+  for (int pid : m.pids("VadriloAgent")) m.senal(pid, 15);
+  m.asentar();
+  sesion::escribirDesde(m, g.escrito, stdout);
+  return 0;
+}
