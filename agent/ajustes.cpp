@@ -58,8 +58,10 @@ void leerRutaApp(const char* clave, char (&ruta)[1024]) {
 
 void leerBoton(int n, AjustesBoton& b) {
   char clave[64];
-  b.accion = static_cast<std::int32_t>(leerReal(claveBoton(clave, n, vadrilo::sufijoAccion), 0, 0, 12));
-  b.tecla = static_cast<std::int32_t>(leerReal(claveBoton(clave, n, vadrilo::sufijoTecla), -1, -1, 127));
+  b.accion =
+      static_cast<std::int32_t>(leerReal(claveBoton(clave, n, vadrilo::sufijoAccion), 0, 0, 12));
+  b.tecla =
+      static_cast<std::int32_t>(leerReal(claveBoton(clave, n, vadrilo::sufijoTecla), -1, -1, 127));
   b.mods = static_cast<std::uint64_t>(
       leerReal(claveBoton(clave, n, vadrilo::sufijoMods), 0, 0, 4294967295.0));
   leerRutaApp(claveBoton(clave, n, vadrilo::sufijoApp), b.app);

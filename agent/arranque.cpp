@@ -34,7 +34,9 @@ plataforma::Reloj relojDormido(double intervaloS, plataforma::AlDisparar f) {
 }
 }  // namespace
 
-std::string nombreAviso(const char* sufijo) { return std::string(vadrilo::dominioApp) + sufijo; }
+std::string nombreAviso(const char* sufijo) {
+  return std::string(vadrilo::dominioApp) + sufijo;
+}
 
 void avisar(const char* nombre, std::optional<std::string_view> objeto) {
   plataforma::centroDistribuido().publicar(nombre, objeto);
@@ -61,8 +63,7 @@ void intentarTap(plataforma::Reloj* reloj, void*) {
   if (reloj != nullptr) reloj->invalidar();
 }
 
-void alAviso(plataforma::CentroAvisos& centro, void*, std::string_view nombre,
-             const std::string*) {
+void alAviso(plataforma::CentroAvisos& centro, void*, std::string_view nombre, const std::string*) {
   if (nombre == nombreAviso(vadrilo::sufijoRecargar)) {
     leerAjustes();
   } else if (nombre == nombreAviso(vadrilo::sufijoConfirmar)) {

@@ -13,7 +13,7 @@
 
 namespace agente {
 
-extern plataforma::PorProceso<plataforma::Tap> tap;               // nunca se suelta
+extern plataforma::PorProceso<plataforma::Tap> tap;  // nunca se suelta
 extern plataforma::PorProceso<plataforma::FuenteBucle> fuenteTap;
 extern plataforma::PorProceso<plataforma::Reloj> relojPrueba;
 extern plataforma::PorProceso<plataforma::Reloj> relojSuave;

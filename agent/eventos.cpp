@@ -2,7 +2,9 @@
 
 namespace agente {
 
-bool hayPixeles() { return plataforma::hayRuedaEnPixeles(); }
+bool hayPixeles() {
+  return plataforma::hayRuedaEnPixeles();
+}
 
 plataforma::Punto posicionPuntero() {
   plataforma::EventoPropio vacio = plataforma::crearEvento();

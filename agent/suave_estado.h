@@ -7,9 +7,9 @@
 namespace agente {
 
 struct EstadoSuave {
-  double pendienteV = 0, pendienteH = 0;  // píxeles aún por desplazar, con signo
-  double restoV = 0, restoH = 0;          // fracción de píxel que pasa de un tic al siguiente
-  double lineasV = 0, lineasH = 0;        // fracción de línea, sólo sin rueda en píxeles
+  double pendienteV = 0, pendienteH = 0;    // píxeles aún por desplazar, con signo
+  double restoV = 0, restoH = 0;            // fracción de píxel que pasa de un tic al siguiente
+  double lineasV = 0, lineasH = 0;          // fracción de línea, sólo sin rueda en píxeles
   plataforma::EventoPropio plantillaRueda;  // copia del último evento de rueda, sin píxeles
 };
 

@@ -14,7 +14,9 @@ using plataforma::Valor;
 // Lo que deja el panel tras un uso normal: todas las claves, atajos y aplicaciones.
 void guardarAjustesRealistas(sim::Mundo& m, int pid) {
   m.en(pid, [] {
-    auto poner = [](const char* k, Valor v) { plataforma::ponerValorApp(k, v, vadrilo::dominioApp); };
+    auto poner = [](const char* k, Valor v) {
+      plataforma::ponerValorApp(k, v, vadrilo::dominioApp);
+    };
     poner("InvertirVertical", Valor::booleano(true));
     poner("InvertirHorizontal", Valor::booleano(false));
     poner("ModoRueda", Valor::entero(2));

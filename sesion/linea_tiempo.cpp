@@ -17,8 +17,7 @@ std::size_t escribirDesde(const sim::Mundo& m, std::size_t desde, std::FILE* sal
   const auto& d = m.diario();
   for (; desde < d.size(); ++desde) {
     const sim::Anotacion& a = d[desde];
-    std::fprintf(salida, "%9.3f  %s %s\n", a.tiempo, rellenar(a.clase, 9).c_str(),
-                 a.texto.c_str());
+    std::fprintf(salida, "%9.3f  %s %s\n", a.tiempo, rellenar(a.clase, 9).c_str(), a.texto.c_str());
   }
   return desde;
 }

@@ -25,29 +25,73 @@ struct CasoClave {
   double esperado;
 };
 
-double modo(const Ajustes& a) { return a.modoRueda; }
-double lineas(const Ajustes& a) { return a.lineasPorPaso; }
-double pixeles(const Ajustes& a) { return a.pixelesPorPaso; }
-double duracion(const Ajustes& a) { return a.duracionSuaveMs; }
-double velocidad(const Ajustes& a) { return a.velocidad; }
-double invV(const Ajustes& a) { return a.invertirVertical; }
-double invH(const Ajustes& a) { return a.invertirHorizontal; }
-double controlar(const Ajustes& a) { return a.controlarPuntero; }
-double sinAcel(const Ajustes& a) { return a.sinAceleracion; }
-double curva(const Ajustes& a) { return a.curvaPropia; }
-double sens(const Ajustes& a) { return a.curvaSensibilidad; }
-double acel(const Ajustes& a) { return a.curvaAceleracion; }
-double umbral(const Ajustes& a) { return a.curvaUmbral; }
-double expo(const Ajustes& a) { return a.curvaExponente; }
-double tope(const Ajustes& a) { return a.curvaTope; }
-Campo accion(int n) { return [n](const Ajustes& a) { return a.botones[n].accion; }; }
-Campo tecla(int n) { return [n](const Ajustes& a) { return a.botones[n].tecla; }; }
-Campo mods(int n) { return [n](const Ajustes& a) { return double(a.botones[n].mods); }; }
+double modo(const Ajustes& a) {
+  return a.modoRueda;
+}
+double lineas(const Ajustes& a) {
+  return a.lineasPorPaso;
+}
+double pixeles(const Ajustes& a) {
+  return a.pixelesPorPaso;
+}
+double duracion(const Ajustes& a) {
+  return a.duracionSuaveMs;
+}
+double velocidad(const Ajustes& a) {
+  return a.velocidad;
+}
+double invV(const Ajustes& a) {
+  return a.invertirVertical;
+}
+double invH(const Ajustes& a) {
+  return a.invertirHorizontal;
+}
+double controlar(const Ajustes& a) {
+  return a.controlarPuntero;
+}
+double sinAcel(const Ajustes& a) {
+  return a.sinAceleracion;
+}
+double curva(const Ajustes& a) {
+  return a.curvaPropia;
+}
+double sens(const Ajustes& a) {
+  return a.curvaSensibilidad;
+}
+double acel(const Ajustes& a) {
+  return a.curvaAceleracion;
+}
+double umbral(const Ajustes& a) {
+  return a.curvaUmbral;
+}
+double expo(const Ajustes& a) {
+  return a.curvaExponente;
+}
+double tope(const Ajustes& a) {
+  return a.curvaTope;
+}
+Campo accion(int n) {
+  return [n](const Ajustes& a) { return a.botones[n].accion; };
+}
+Campo tecla(int n) {
+  return [n](const Ajustes& a) { return a.botones[n].tecla; };
+}
+Campo mods(int n) {
+  return [n](const Ajustes& a) { return double(a.botones[n].mods); };
+}
 
-Valor ent(std::int64_t n) { return Valor::entero(n); }
-Valor real(double x) { return Valor::real(x); }
-Valor cad(const char* s) { return Valor::cadena(s); }
-Valor si() { return Valor::booleano(true); }
+Valor ent(std::int64_t n) {
+  return Valor::entero(n);
+}
+Valor real(double x) {
+  return Valor::real(x);
+}
+Valor cad(const char* s) {
+  return Valor::cadena(s);
+}
+Valor si() {
+  return Valor::booleano(true);
+}
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
@@ -106,6 +150,8 @@ std::vector<CasoClave> casos() {
       {"cadenaNoFalso", "CurvaPropia", cad("no"), curva, 0},
   };
 }
+
+void PrintTo(const CasoClave& c, std::ostream* os) { *os << c.nombre; }
 
 class ClavesAjustes : public ::testing::TestWithParam<CasoClave> {};
 
@@ -212,6 +258,29 @@ TEST(Ajustes, LosEscritoresSoloTocanLaCopiaDelProcesoHastaSincronizar) {
     EXPECT_EQ(plataforma::copiarValorApp("Velocidad", vadrilo::dominioApp), Valor::real(2.5));
     EXPECT_EQ(plataforma::copiarValorApp("ControlarPuntero", vadrilo::dominioApp), si());
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Ajustes, RecargarSinCambiosNoLeeNiEscribeArchivos) {
+  pruebas::ConMundo c;
+  c.guardar({{"ModoRueda", plataforma::Valor::entero(1)}});
+  int pid = c.iniciarAgente();
+  auto antes = c.mundo.cuentasPreferencias(pid);
+  EXPECT_EQ(antes.lecturas, 1u);  // la primera carga lee el archivo una vez
+  for (int i = 0; i < 3; ++i) c.publicar(vadrilo::sufijoRecargar);
+  c.mundo.asentar();
+  auto despues = c.mundo.cuentasPreferencias(pid);
+  EXPECT_EQ(despues.lecturas, antes.lecturas);
+  EXPECT_EQ(despues.escrituras, 0u);
+  // Un cambio del panel sí se lee, una sola vez.
+  c.guardar({{"ModoRueda", plataforma::Valor::entero(0)}});
+  c.publicar(vadrilo::sufijoRecargar);
+  c.mundo.asentar();
+  EXPECT_EQ(c.mundo.cuentasPreferencias(pid).lecturas, antes.lecturas + 1);
+  c.mundo.en(pid, [] { EXPECT_EQ(agente::aj->modoRueda, 0); });
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST(ArranqueAgente, LasLineasDelRegistroLlevanIdentidadYPid) {
     EXPECT_EQ(l.facilidad, plataforma::facilidadUsuario);
     EXPECT_EQ(l.nivel, plataforma::Nivel::nota);
   }
-  EXPECT_EQ(lineas[0].texto(), "VadriloAgent[" + std::to_string(pid) + "]: " +
-                                   lineaAjustesPorDefecto);
+  EXPECT_EQ(lineas[0].texto(),
+            "VadriloAgent[" + std::to_string(pid) + "]: " + lineaAjustesPorDefecto);
 }
 
 TEST(ArranqueAgente, EnTigerLaPrimeraLineaAvisaDeQueNoHayPixeles) {
@@ -96,6 +96,8 @@ struct CasoPing {
   const char* respuesta;
 };
 
+void PrintTo(const CasoPing& c, std::ostream* os) { *os << c.nombre; }
+
 class PingPong : public ::testing::TestWithParam<CasoPing> {};
 
 TEST_P(PingPong, CadaPingTieneSuPongConElEstadoDelTap) {
@@ -114,12 +116,11 @@ TEST_P(PingPong, CadaPingTieneSuPongConElEstadoDelTap) {
   EXPECT_EQ(c.recibidos[1].objeto, std::optional<std::string>(caso.respuesta));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Estados, PingPong,
-    ::testing::Values(CasoPing{"activo", true, false, "activo 0.4"},
-                      CasoPing{"sinTap", false, false, "sin-acceso 0.4"},
-                      CasoPing{"desactivado", true, true, "sin-acceso 0.4"}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Estados, PingPong,
+                         ::testing::Values(CasoPing{"activo", true, false, "activo 0.4"},
+                                           CasoPing{"sinTap", false, false, "sin-acceso 0.4"},
+                                           CasoPing{"desactivado", true, true, "sin-acceso 0.4"}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(AvisosAgente, ElPongSeMandaTambienAUnOyenteCualquiera) {
   ConMundo c;
@@ -145,8 +146,7 @@ TEST(AvisosAgente, OtroNombreNoCambiaNada) {
   auto antes = c.mensajes(pid);
   std::size_t avisosAntes = c.mundo.avisos().size();
   c.mundo.en(pid, [] {
-    agente::alAviso(plataforma::centroDistribuido(), nullptr, "org.vadrilo.Vadrilo.otro",
-                    nullptr);
+    agente::alAviso(plataforma::centroDistribuido(), nullptr, "org.vadrilo.Vadrilo.otro", nullptr);
     agente::alAviso(plataforma::centroDistribuido(), nullptr, "org.vadrilo.Vadrilo.RECARGAR",
                     nullptr);
   });
@@ -174,6 +174,8 @@ struct CasoAviso {
   const char* nombre;
   plataforma::TipoEvento tipo;
 };
+
+void PrintTo(const CasoAviso& c, std::ostream* os) { *os << c.nombre; }
 
 class Reactivar : public ::testing::TestWithParam<CasoAviso> {};
 

@@ -143,8 +143,12 @@ TEST_F(Avisos, SeEntreganDespuesDeLaLlamadaQueLosPublicaYEnOrden) {
 TEST_F(Avisos, ElQueDejaDeObservarOTerminaNoRecibe) {
   int a = mundo.crearProceso("a");
   int b = mundo.crearProceso("b");
-  mundo.en(a, [] { plataforma::centroDistribuido().observar(const_cast<char*>("A"), alRecibir, "tres"); });
-  mundo.en(b, [] { plataforma::centroDistribuido().observar(const_cast<char*>("B"), alRecibir, "tres"); });
+  mundo.en(a, [] {
+    plataforma::centroDistribuido().observar(const_cast<char*>("A"), alRecibir, "tres");
+  });
+  mundo.en(b, [] {
+    plataforma::centroDistribuido().observar(const_cast<char*>("B"), alRecibir, "tres");
+  });
   mundo.en(a, [] { plataforma::centroDistribuido().publicar("tres"); });
   mundo.senal(b, 15);  // termina antes de la entrega
   mundo.en(a, [] { plataforma::centroDistribuido().dejarDeObservar(const_cast<char*>("A")); });

@@ -16,9 +16,9 @@ namespace plataforma::interno {
 
 // Cuentas de trabajo real con archivos, para comprobar que sincronizar sin cambios no cuesta.
 struct ContadoresAlmacen {
-  std::uint64_t lecturas = 0;     // archivos leídos y analizados
-  std::uint64_t escrituras = 0;   // archivos escritos (o borrados por quedar vacíos)
-  std::uint64_t apartados = 0;    // archivos ilegibles puestos a un lado
+  std::uint64_t lecturas = 0;    // archivos leídos y analizados
+  std::uint64_t escrituras = 0;  // archivos escritos (o borrados por quedar vacíos)
+  std::uint64_t apartados = 0;   // archivos ilegibles puestos a un lado
 };
 
 // Un dominio de preferencias: la aplicación (o el dominio global) y si es del host actual.

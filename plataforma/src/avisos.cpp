@@ -32,7 +32,9 @@ class Entrega final : public Agendable {
   std::optional<std::string> objeto_;
 };
 
-CentroProceso& comoProceso(CentroAvisos& c) { return static_cast<CentroProceso&>(c); }
+CentroProceso& comoProceso(CentroAvisos& c) {
+  return static_cast<CentroProceso&>(c);
+}
 
 }  // namespace
 }  // namespace interno
@@ -64,8 +66,8 @@ void CentroAvisos::publicar(std::string_view nombre, std::optional<std::string_v
   std::optional<std::string> obj;
   if (objeto) obj = std::string(*objeto);
   m.avisos.push_back(sim::AvisoVisto{m.agenda.ahora(), p->pid, std::string(nombre), obj});
-  m.anotar("aviso", p->nombre + "[" + std::to_string(p->pid) + "] publica " +
-                        std::string(nombre) + (obj ? " «" + *obj + "»" : ""));
+  m.anotar("aviso", p->nombre + "[" + std::to_string(p->pid) + "] publica " + std::string(nombre) +
+                        (obj ? " «" + *obj + "»" : ""));
   for (const auto& o : m.observadores) {
     if (o.nombre != nombre || o.proceso->uid != p->uid) continue;
     auto* e = new interno::Entrega(o.id, o.nombre, obj);

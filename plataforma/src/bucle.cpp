@@ -52,12 +52,13 @@ void RelojImpl::disparar() {
 
 }  // namespace interno
 
-Tiempo ahoraAbsoluto() { return interno::mundo().agenda.ahora(); }
+Tiempo ahoraAbsoluto() {
+  return interno::mundo().agenda.ahora();
+}
 
 Reloj Reloj::crear(Tiempo primeraFecha, Tiempo intervaloS, AlDisparar alDisparar, void* info) {
   interno::Proceso& p = interno::procesoActualOAbortar("Reloj::crear");
-  auto impl =
-      std::make_shared<interno::RelojImpl>(&p, primeraFecha, intervaloS, alDisparar, info);
+  auto impl = std::make_shared<interno::RelojImpl>(&p, primeraFecha, intervaloS, alDisparar, info);
   impl->yo = impl;
   return Reloj(std::move(impl));
 }
@@ -65,12 +66,18 @@ Reloj Reloj::crear(Tiempo primeraFecha, Tiempo intervaloS, AlDisparar alDisparar
 void Reloj::ponerProximaFecha(Tiempo fecha) const {
   if (impl_) impl_->ponerProxima(fecha);
 }
-Tiempo Reloj::proximaFecha() const { return impl_ ? impl_->proxima() : 0; }
-Tiempo Reloj::intervalo() const { return impl_ ? impl_->intervalo() : 0; }
+Tiempo Reloj::proximaFecha() const {
+  return impl_ ? impl_->proxima() : 0;
+}
+Tiempo Reloj::intervalo() const {
+  return impl_ ? impl_->intervalo() : 0;
+}
 void Reloj::invalidar() const {
   if (impl_) impl_->invalidar();
 }
-bool Reloj::valido() const { return impl_ && impl_->valido(); }
+bool Reloj::valido() const {
+  return impl_ && impl_->valido();
+}
 
 void agregarAlBucle(const Reloj& reloj) {
   if (!reloj.impl_) return;

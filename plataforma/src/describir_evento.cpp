@@ -9,7 +9,9 @@ namespace {
 
 using namespace plataforma;
 
-bool esRueda(TipoEvento t) { return t == tipoRueda; }
+bool esRueda(TipoEvento t) {
+  return t == tipoRueda;
+}
 bool esBoton(TipoEvento t) {
   return (t >= tipoIzquierdoAbajo && t <= tipoDerechoArrastrado && t != tipoMovido) ||
          (t >= tipoOtroAbajo && t <= tipoOtroArrastrado);
@@ -27,21 +29,36 @@ std::string numero(const char* nombre, std::int64_t v) {
 
 std::string nombreTipo(TipoEvento t) {
   switch (t) {
-    case tipoIzquierdoAbajo: return "izquierdo abajo";
-    case tipoIzquierdoArriba: return "izquierdo arriba";
-    case tipoDerechoAbajo: return "derecho abajo";
-    case tipoDerechoArriba: return "derecho arriba";
-    case tipoMovido: return "movido";
-    case tipoIzquierdoArrastrado: return "izquierdo arrastrado";
-    case tipoDerechoArrastrado: return "derecho arrastrado";
-    case tipoTeclaAbajo: return "tecla abajo";
-    case tipoTeclaArriba: return "tecla arriba";
-    case tipoBanderasCambiadas: return "modificadores";
-    case tipoRueda: return "rueda";
-    case tipoOtroAbajo: return "otro abajo";
-    case tipoOtroArriba: return "otro arriba";
-    case tipoOtroArrastrado: return "otro arrastrado";
-    default: return "tipo " + std::to_string(t);
+    case tipoIzquierdoAbajo:
+      return "izquierdo abajo";
+    case tipoIzquierdoArriba:
+      return "izquierdo arriba";
+    case tipoDerechoAbajo:
+      return "derecho abajo";
+    case tipoDerechoArriba:
+      return "derecho arriba";
+    case tipoMovido:
+      return "movido";
+    case tipoIzquierdoArrastrado:
+      return "izquierdo arrastrado";
+    case tipoDerechoArrastrado:
+      return "derecho arrastrado";
+    case tipoTeclaAbajo:
+      return "tecla abajo";
+    case tipoTeclaArriba:
+      return "tecla arriba";
+    case tipoBanderasCambiadas:
+      return "modificadores";
+    case tipoRueda:
+      return "rueda";
+    case tipoOtroAbajo:
+      return "otro abajo";
+    case tipoOtroArriba:
+      return "otro arriba";
+    case tipoOtroArrastrado:
+      return "otro arrastrado";
+    default:
+      return "tipo " + std::to_string(t);
   }
 }
 
@@ -56,7 +73,8 @@ std::string describir(const EventoVisto& e) {
     if (e.campo(campoRuedaContinua) != 0) s += " continuo";
   }
   if (esBoton(e.tipo)) s += numero("botón", e.campo(campoNumeroBoton));
-  if (esBoton(e.tipo) && e.campo(campoEstadoClic) != 0) s += numero("clic", e.campo(campoEstadoClic));
+  if (esBoton(e.tipo) && e.campo(campoEstadoClic) != 0)
+    s += numero("clic", e.campo(campoEstadoClic));
   if (esMovimiento(e.tipo)) {
     s += numero("delta", e.campo(campoDeltaX)) + "," + std::to_string(e.campo(campoDeltaY));
   }

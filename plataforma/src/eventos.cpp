@@ -158,7 +158,9 @@ EventoPropio& EventoPropio::operator=(EventoPropio&& o) noexcept {
   return *this;
 }
 
-EventoPropio::~EventoPropio() { reset(); }
+EventoPropio::~EventoPropio() {
+  reset();
+}
 
 void EventoPropio::reset() {
   interno::soltarEvento(e_);
@@ -194,7 +196,9 @@ EventoPropio crearEventoTeclado(std::uint16_t codigoTecla, bool abajo) {
   return EventoPropio(e);
 }
 
-bool hayRuedaEnPixeles() { return interno::mundo().opciones.sistema != sim::Sistema::tiger; }
+bool hayRuedaEnPixeles() {
+  return interno::mundo().opciones.sistema != sim::Sistema::tiger;
+}
 
 namespace {
 // Equivalente en líneas de un desplazamiento en píxeles, a unos diez píxeles por línea; todo
@@ -221,8 +225,12 @@ EventoPropio crearEventoRuedaPixeles(std::int32_t vertical, std::int32_t horizon
   return EventoPropio(e);
 }
 
-TipoEvento tipoDe(const Evento& e) { return e.tipo; }
-void ponerTipo(Evento& e, TipoEvento tipo) { e.tipo = tipo; }
+TipoEvento tipoDe(const Evento& e) {
+  return e.tipo;
+}
+void ponerTipo(Evento& e, TipoEvento tipo) {
+  e.tipo = tipo;
+}
 
 std::int64_t campoEntero(const Evento& e, CampoEvento campo) {
   return campo < numeroDeCampos ? e.campos[campo] : 0;
@@ -232,12 +240,22 @@ void ponerCampoEntero(Evento& e, CampoEvento campo, std::int64_t valor) {
   if (campo < numeroDeCampos) e.campos[campo] = valor;
 }
 
-BanderasEvento banderasDe(const Evento& e) { return e.banderas; }
-void ponerBanderas(Evento& e, BanderasEvento banderas) { e.banderas = banderas; }
-Punto ubicacionDe(const Evento& e) { return e.ubicacion; }
-void ponerUbicacion(Evento& e, Punto p) { e.ubicacion = p; }
+BanderasEvento banderasDe(const Evento& e) {
+  return e.banderas;
+}
+void ponerBanderas(Evento& e, BanderasEvento banderas) {
+  e.banderas = banderas;
+}
+Punto ubicacionDe(const Evento& e) {
+  return e.ubicacion;
+}
+void ponerUbicacion(Evento& e, Punto p) {
+  e.ubicacion = p;
+}
 
-void publicarEvento(LugarTap, const Evento& e) { interno::encolarEvento(e); }
+void publicarEvento(LugarTap, const Evento& e) {
+  interno::encolarEvento(e);
+}
 
 void ponerIntervaloSupresion(double segundos) {
   // El sistema acepta de 0 a 10 s.
@@ -248,7 +266,9 @@ void Tap::habilitar(bool si) const {
   if (impl_ && impl_->valido) impl_->habilitado = si;
 }
 
-bool Tap::habilitado() const { return impl_ && impl_->valido && impl_->habilitado; }
+bool Tap::habilitado() const {
+  return impl_ && impl_->valido && impl_->habilitado;
+}
 
 FuenteBucle Tap::crearFuente() const {
   if (!impl_) return FuenteBucle();

@@ -29,8 +29,8 @@ std::filesystem::path crearRaiz() {
 }
 
 Proceso& nuevoProceso(EstadoMundo& m, const std::string& nombre) {
-  auto p = std::make_unique<Proceso>(m.siguientePid++, m.opciones.uid, nombre, m.carpetaPrefs,
-                                     m.idHost);
+  auto p =
+      std::make_unique<Proceso>(m.siguientePid++, m.opciones.uid, nombre, m.carpetaPrefs, m.idHost);
   Proceso& ref = *p;
   m.procesos.push_back(std::move(p));
   m.anotar("proceso", nombre + "[" + std::to_string(ref.pid) + "] empieza");
@@ -78,11 +78,21 @@ Mundo::~Mundo() {
   }
 }
 
-double Mundo::ahora() const { return estado_->agenda.ahora(); }
-void Mundo::avanzar(double segundos) { avanzarHasta(ahora() + segundos); }
-void Mundo::avanzarHasta(double tiempo) { estado_->agenda.correrHasta(tiempo); }
-void Mundo::asentar() { estado_->agenda.correrHasta(ahora()); }
-std::uint64_t Mundo::disparos() const { return estado_->agenda.disparos(); }
+double Mundo::ahora() const {
+  return estado_->agenda.ahora();
+}
+void Mundo::avanzar(double segundos) {
+  avanzarHasta(ahora() + segundos);
+}
+void Mundo::avanzarHasta(double tiempo) {
+  estado_->agenda.correrHasta(tiempo);
+}
+void Mundo::asentar() {
+  estado_->agenda.correrHasta(ahora());
+}
+std::uint64_t Mundo::disparos() const {
+  return estado_->agenda.disparos();
+}
 
 int Mundo::iniciar(const std::string& nombre, Entrada entrada) {
   Proceso& p = nuevoProceso(*estado_, nombre);
@@ -110,13 +120,15 @@ void Mundo::en(int pid, const std::function<void()>& f) {
 void Mundo::senal(int pid, int numero) {
   Proceso* p = estado_->buscar(pid);
   if (p == nullptr || numero == 0) return;
-  estado_->anotar("señal", std::to_string(numero) + " a " + p->nombre + "[" +
-                               std::to_string(pid) + "]");
+  estado_->anotar("señal",
+                  std::to_string(numero) + " a " + p->nombre + "[" + std::to_string(pid) + "]");
   // Ningún programa nuestro instala manejadores: toda señal que llega lo termina.
   estado_->terminar(*p, numero);
 }
 
-bool Mundo::vivo(int pid) const { return estado_->buscar(pid) != nullptr; }
+bool Mundo::vivo(int pid) const {
+  return estado_->buscar(pid) != nullptr;
+}
 
 std::vector<int> Mundo::pids(const std::string& nombre) const {
   std::vector<int> r;
@@ -175,10 +187,18 @@ void Mundo::inyectar(double tiempo, TipoEvento tipo,
   estado_->agenda.agendar(*a, tiempo);
 }
 
-Punto Mundo::cursor() const { return estado_->ventanas.cursor; }
-void Mundo::moverCursor(Punto p) { estado_->ventanas.cursor = p; }
-const std::vector<EventoVisto>& Mundo::entregados() const { return estado_->entregados; }
-double Mundo::intervaloSupresion() const { return estado_->ventanas.intervaloSupresion; }
+Punto Mundo::cursor() const {
+  return estado_->ventanas.cursor;
+}
+void Mundo::moverCursor(Punto p) {
+  estado_->ventanas.cursor = p;
+}
+const std::vector<EventoVisto>& Mundo::entregados() const {
+  return estado_->entregados;
+}
+double Mundo::intervaloSupresion() const {
+  return estado_->ventanas.intervaloSupresion;
+}
 
 std::vector<LineaRegistro> Mundo::registro(int pid) const {
   std::vector<LineaRegistro> r;
@@ -187,9 +207,15 @@ std::vector<LineaRegistro> Mundo::registro(int pid) const {
   return r;
 }
 
-const std::vector<LineaRegistro>& Mundo::registroCompleto() const { return estado_->registro; }
-const std::vector<AvisoVisto>& Mundo::avisos() const { return estado_->avisos; }
-const std::vector<Anotacion>& Mundo::diario() const { return estado_->diario; }
+const std::vector<LineaRegistro>& Mundo::registroCompleto() const {
+  return estado_->registro;
+}
+const std::vector<AvisoVisto>& Mundo::avisos() const {
+  return estado_->avisos;
+}
+const std::vector<Anotacion>& Mundo::diario() const {
+  return estado_->diario;
+}
 
 void Mundo::olvidarAnotaciones() {
   estado_->registro.clear();
@@ -205,9 +231,17 @@ Mundo::CuentasPreferencias Mundo::cuentasPreferencias(int pid) const {
   return {c.lecturas, c.escrituras, c.apartados};
 }
 
-std::filesystem::path Mundo::raiz() const { return estado_->raiz; }
-std::filesystem::path Mundo::home() const { return estado_->home; }
-std::filesystem::path Mundo::carpetaPreferencias() const { return estado_->carpetaPrefs; }
-std::string Mundo::idHost() const { return estado_->idHost; }
+std::filesystem::path Mundo::raiz() const {
+  return estado_->raiz;
+}
+std::filesystem::path Mundo::home() const {
+  return estado_->home;
+}
+std::filesystem::path Mundo::carpetaPreferencias() const {
+  return estado_->carpetaPrefs;
+}
+std::string Mundo::idHost() const {
+  return estado_->idHost;
+}
 
 }  // namespace sim

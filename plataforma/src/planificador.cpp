@@ -6,7 +6,9 @@ namespace plataforma::interno {
 
 Agendable::~Agendable() = default;
 
-Planificador::Planificador() { monton_.reserve(256); }
+Planificador::Planificador() {
+  monton_.reserve(256);
+}
 
 bool Planificador::antes(std::size_t i, std::size_t j) const {
   const Agendable* a = monton_[i];

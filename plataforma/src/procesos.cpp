@@ -15,7 +15,9 @@ Proceso* actual = nullptr;
 EstadoMundo* elMundo = nullptr;
 }  // namespace
 
-Proceso* procesoActual() { return actual; }
+Proceso* procesoActual() {
+  return actual;
+}
 
 void fijarProcesoActual(Proceso* p) {
   actual = p;
@@ -30,8 +32,12 @@ Proceso& procesoActualOAbortar(const char* servicio) {
   return *actual;
 }
 
-EnProceso::EnProceso(Proceso* p) : previo_(actual) { fijarProcesoActual(p); }
-EnProceso::~EnProceso() { fijarProcesoActual(previo_); }
+EnProceso::EnProceso(Proceso* p) : previo_(actual) {
+  fijarProcesoActual(p);
+}
+EnProceso::~EnProceso() {
+  fijarProcesoActual(previo_);
+}
 
 EstadoMundo& mundo() {
   if (elMundo == nullptr) {
@@ -40,8 +46,12 @@ EstadoMundo& mundo() {
   }
   return *elMundo;
 }
-EstadoMundo* mundoSiHay() { return elMundo; }
-void fijarMundo(EstadoMundo* m) { elMundo = m; }
+EstadoMundo* mundoSiHay() {
+  return elMundo;
+}
+void fijarMundo(EstadoMundo* m) {
+  elMundo = m;
+}
 
 std::size_t nuevaRanura() {
   static std::size_t siguiente = 0;

@@ -92,7 +92,7 @@ class Mundo {
   double ahora() const;
   void avanzar(double segundos);
   void avanzarHasta(double tiempo);
-  void asentar();  // corre lo que vence ahora mismo
+  void asentar();                  // corre lo que vence ahora mismo
   std::uint64_t disparos() const;  // cuántas cosas de la agenda se han disparado
 
   // Procesos. iniciar corre la entrada del programa en un proceso nuevo hasta que se queda

@@ -37,9 +37,7 @@ class Valor {
   }
   static Valor fecha(Fecha f) { return Valor(Contenido(std::in_place_index<4>, f)); }
   static Valor datos(Datos d) { return Valor(Contenido(std::in_place_index<5>, std::move(d))); }
-  static Valor arreglo(Arreglo a) {
-    return Valor(Contenido(std::in_place_index<6>, std::move(a)));
-  }
+  static Valor arreglo(Arreglo a) { return Valor(Contenido(std::in_place_index<6>, std::move(a))); }
   static Valor diccionario(Diccionario d) {
     return Valor(Contenido(std::in_place_index<7>, std::move(d)));
   }

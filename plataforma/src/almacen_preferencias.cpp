@@ -1,0 +1,200 @@
+#include "almacen_preferencias.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace plataforma::interno {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Cerrojo exclusivo con flock sobre la carpeta que contiene el archivo. Sobre la carpeta y no
+// sobre el archivo porque éste se sustituye por renombrado en cada escritura (un cerrojo sobre
+// él guardaría la versión vieja) y así no se dejan archivos de cerrojo entre las preferencias.
+// flock pertenece a la descripción de archivo abierta: excluye entre procesos y también entre
+// dos almacenes del mismo proceso, al contrario que fcntl, cuyos cerrojos son del proceso.
+// El núcleo lo suelta solo si el proceso muere.
+class Cerrojo {
+ public:
+  explicit Cerrojo(const fs::path& carpeta)
+      : fd_(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    int r;
+    do {
+      r = ::flock(fd_, LOCK_EX);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Cerrojo() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Cerrojo(const Cerrojo&) = delete;
+  Cerrojo& operator=(const Cerrojo&) = delete;
+  bool tomado() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Aplica las claves sucias sobre lo recién leído; responde si algo cambió de verdad.
+bool aplicar(const std::map<std::string, std::optional<Valor>, std::less<>>& sucias,
+             Diccionario& d) {
+  bool cambio = false;
+  for (const auto& [clave, valor] : sucias) {
+    auto it = d.find(clave);
+    if (!valor) {
+      if (it == d.end()) continue;
+      d.erase(it);
+    } else if (it == d.end()) {
+      d.emplace(clave, *valor);
+    } else if (it->second == *valor) {
+      continue;
+    } else {
+      it->second = *valor;
+    }
+    cambio = true;
+  }
+  return cambio;
+}
+
+bool renombrarSinPisar(const fs::path& origen, const fs::path& destino) {
+  if (::renameat2(AT_FDCWD, origen.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // Sistema de archivos sin RENAME_NOREPLACE: bajo el cerrojo nadie más aparta, basta mirar.
+  struct stat st {};
+  if (::lstat(destino.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(origen.c_str(), destino.c_str()) == 0;
+}
+
+}  // namespace
+
+AlmacenPreferencias::AlmacenPreferencias(std::filesystem::path carpeta, std::string idHost)
+    : carpeta_(std::move(carpeta)), idHost_(std::move(idHost)) {}
+
+std::filesystem::path AlmacenPreferencias::rutaArchivo(const Dominio& d) const {
+  if (d.hostActual) return carpeta_ / "ByHost" / (d.aplicacion + "." + idHost_ + ".plist");
+  return carpeta_ / (d.aplicacion + ".plist");
+}
+
+AlmacenPreferencias::Cache& AlmacenPreferencias::cache(const Dominio& d) {
+  Cache& c = caches_[d];
+  if (!c.cargado) cargar(d, c);
+  return c;
+}
+
+void AlmacenPreferencias::cargar(const Dominio& d, Cache& c) {
+  // Un archivo ilegible se ve vacío; se aparta al escribir, no al leer.
+  if (leerDiccionario(rutaArchivo(d), c.valores, c.identidad) != ResultadoLectura::ausente) {
+    ++contadores_.lecturas;
+  }
+  c.cargado = true;
+}
+
+std::optional<Valor> AlmacenPreferencias::copiar(const Dominio& d, std::string_view clave) {
+  const Cache& c = cache(d);
+  auto it = c.valores.find(clave);
+  if (it == c.valores.end()) return std::nullopt;
+  return it->second;
+}
+
+void AlmacenPreferencias::poner(const Dominio& d, std::string_view clave,
+                                std::optional<Valor> valor) {
+  Cache& c = cache(d);
+  auto it = c.valores.find(clave);
+  if (valor) {
+    if (it != c.valores.end() && it->second == *valor) return;
+    c.valores.insert_or_assign(std::string(clave), *valor);
+  } else {
+    if (it == c.valores.end()) return;
+    c.valores.erase(it);
+  }
+  c.sucias.insert_or_assign(std::string(clave), std::move(valor));
+}
+
+std::vector<std::string> AlmacenPreferencias::claves(const Dominio& d) {
+  const Cache& c = cache(d);
+  std::vector<std::string> lista;
+  lista.reserve(c.valores.size());
+  for (const auto& par : c.valores) lista.push_back(par.first);
+  return lista;
+}
+
+bool AlmacenPreferencias::sincronizar(const Dominio& d) {
+  Cache& c = caches_[d];
+  return c.sucias.empty() ? recoger(d, c) : escribirSucias(d, c);
+}
+
+// Sin cambios propios. Si el archivo es el mismo que leímos o escribimos, no se toca nada. Si
+// cambió, se recarga ya (no en la próxima lectura): lo que se ve queda fijado al sincronizar y
+// las escrituras ajenas posteriores siguen invisibles hasta la siguiente sincronización.
+bool AlmacenPreferencias::recoger(const Dominio& d, Cache& c) {
+  if (!c.cargado || identidadDe(rutaArchivo(d)) == c.identidad) return true;
+  cargar(d, c);
+  return true;
+}
+
+bool AlmacenPreferencias::escribirSucias(const Dominio& d, Cache& c) {
+  const fs::path ruta = rutaArchivo(d);
+  std::error_code error;
+  fs::create_directories(ruta.parent_path(), error);
+  if (error) return false;
+  Cerrojo cerrojo(ruta.parent_path());
+  if (!cerrojo.tomado()) return false;
+  Diccionario resultado;
+  ResultadoLectura leido = leerDiccionario(ruta, resultado, c.identidad);
+  if (leido != ResultadoLectura::ausente) ++contadores_.lecturas;
+  bool cambio = aplicar(c.sucias, resultado);
+  bool bien = leido != ResultadoLectura::ilegible || apartar(ruta);
+  if (bien && (cambio || leido == ResultadoLectura::ilegible)) bien = volcar(ruta, resultado);
+  // Aun sin poder escribir, lo visible pasa a ser el archivo actual más los cambios pendientes.
+  c.valores = std::move(resultado);
+  if (!bien) return false;
+  c.identidad = identidadDe(ruta);
+  c.sucias.clear();
+  return true;
+}
+
+bool AlmacenPreferencias::volcar(const std::filesystem::path& ruta, Diccionario& resultado) {
+  if (resultado.empty()) {
+    if (::unlink(ruta.c_str()) != 0) return errno == ENOENT;
+    ++contadores_.escrituras;
+    sincronizarCarpeta(ruta.parent_path());
+    return true;
+  }
+  Valor raiz = Valor::diccionario(std::move(resultado));
+  bool bien = escribirAtomico(ruta, serializarXml(raiz));
+  resultado = std::move(*raiz.comoDiccionario());
+  if (bien) ++contadores_.escrituras;
+  return bien;
+}
+
+// Un archivo ilegible nunca se pisa: se renombra a <archivo>.ilegible, o .ilegible.2, .3...
+// si ya hay otro apartado antes.
+bool AlmacenPreferencias::apartar(const std::filesystem::path& ruta) {
+  for (int n = 1; n <= 1000; ++n) {
+    fs::path destino = ruta;
+    destino += n == 1 ? std::string(".ilegible") : ".ilegible." + std::to_string(n);
+    if (renombrarSinPisar(ruta, destino)) {
+      ++contadores_.apartados;
+      sincronizarCarpeta(ruta.parent_path());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace plataforma::interno

@@ -1,0 +1,561 @@
+#include "almacen_preferencias.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace plataforma;
+using namespace plataforma::interno;
+
+constexpr const char* idHost = "0123-ABCD";
+const Dominio app{"org.vadrilo.Vadrilo"};
+
+// Una carpeta nueva por prueba, borrada al terminar.
+class CarpetaTemporal {
+ public:
+  CarpetaTemporal() {
+    std::string plantilla = (fs::temp_directory_path() / "vadrilo-almacen-XXXXXX").string();
+    if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
+    ruta_ = plantilla;
+  }
+  ~CarpetaTemporal() {
+    std::error_code error;
+    fs::permissions(ruta_, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(ruta_, error);
+  }
+  const fs::path& ruta() const { return ruta_; }
+
+ private:
+  fs::path ruta_;
+};
+
+std::string leerBytes(const fs::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void escribirBytes(const fs::path& ruta, std::string_view bytes) {
+  std::ofstream(ruta, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// El contenido del archivo tal como lo vería un proceso recién llegado.
+Diccionario enDisco(const fs::path& ruta) {
+  Diccionario d;
+  EXPECT_EQ(leerDiccionario(ruta, d), ResultadoLectura::leido) << ruta;
+  return d;
+}
+
+std::vector<std::string> nombresEn(const fs::path& carpeta) {
+  std::vector<std::string> nombres;
+  for (const auto& e : fs::directory_iterator(carpeta)) nombres.push_back(e.path().filename());
+  std::sort(nombres.begin(), nombres.end());
+  return nombres;
+}
+
+std::string bytesDe(plist_t raiz, bool binario) {
+  char* bytes = nullptr;
+  std::uint32_t largo = 0;
+  binario ? plist_to_bin(raiz, &bytes, &largo) : plist_to_xml(raiz, &bytes, &largo);
+  std::string copia(bytes, largo);
+  std::free(bytes);
+  return copia;
+}
+
+// ---------------------------------------------------------------- archivos de lista
+
+TEST(ListaPropiedades, IdaYVueltaPorArchivoConservaCadaTipo) {
+  const Diccionario original{
+      {"Verdadero", Valor::booleano(true)},
+      {"Falso", Valor::booleano(false)},
+      {"Cero", Valor::entero(0)},
+      {"MenosUno", Valor::entero(-1)},
+      {"Minimo", Valor::entero(std::numeric_limits<std::int64_t>::min())},
+      {"Maximo", Valor::entero(std::numeric_limits<std::int64_t>::max())},
+      {"Real", Valor::real(2.5)},
+      {"RealNegativo", Valor::real(-0.1)},
+      {"RealEnorme", Valor::real(1e300)},
+      {"RealSinFraccion", Valor::real(3.0)},
+      {"Cadena", Valor::cadena("ñandú ✓ <&> \"comillas\" 'y' ]]>")},
+      {"CadenaVacia", Valor::cadena("")},
+      {"Fecha", Valor::fecha(Fecha{7.5e8})},
+      {"FechaAntigua", Valor::fecha(Fecha{-1e9})},
+      {"Datos", Valor::datos({0x00, 0x01, 0xfe, 0xff})},
+      {"DatosVacios", Valor::datos({})},
+      {"Arreglo", Valor::arreglo({Valor::entero(1), Valor::cadena("dos"), Valor::arreglo({}),
+                                  Valor::diccionario({{"x", Valor::real(0.5)}})})},
+      {"Anidado", Valor::diccionario(
+                      {{"Botones", Valor::arreglo({Valor::diccionario(
+                                       {{"Accion", Valor::entero(4)},
+                                        {"App", Valor::cadena("/Applications/Vadrilo.app")}})})},
+                       {"Vacio", Valor::diccionario({})}})},
+      {"clave con espacios y ñ", Valor::booleano(true)},
+  };
+  CarpetaTemporal carpeta;
+  const fs::path ruta = carpeta.ruta() / "ida.plist";
+  ASSERT_TRUE(escribirAtomico(ruta, serializarXml(Valor::diccionario(original))));
+  EXPECT_EQ(enDisco(ruta), original);
+  // Otros lectores de XML deben ver los negativos con su signo.
+  const std::string xml = leerBytes(ruta);
+  EXPECT_NE(xml.find("<integer>-1</integer>"), std::string::npos);
+  EXPECT_NE(xml.find("<integer>-9223372036854775808</integer>"), std::string::npos);
+}
+
+TEST(ListaPropiedades, UnaListaBinariaSeLeeIgual) {
+  plist_t raiz = plist_new_dict();
+  plist_dict_set_item(raiz, "Booleano", plist_new_bool(1));
+  plist_dict_set_item(raiz, "MenosUno", plist_new_uint(static_cast<std::uint64_t>(-1)));
+  plist_dict_set_item(raiz, "Siete", plist_new_uint(7));
+  plist_dict_set_item(raiz, "Real", plist_new_real(-2.25));
+  plist_dict_set_item(raiz, "Cadena", plist_new_string("ñandú"));
+  plist_dict_set_item(raiz, "Fecha", plist_new_date(86400, 500000));
+  plist_dict_set_item(raiz, "FechaAntigua", plist_new_date(-86400, -250000));
+  plist_dict_set_item(raiz, "Datos", plist_new_data("\0\1\377", 3));
+  plist_t arreglo = plist_new_array();
+  plist_array_append_item(arreglo, plist_new_string("a"));
+  plist_array_append_item(arreglo, plist_new_bool(0));
+  plist_dict_set_item(raiz, "Arreglo", arreglo);
+  const std::string binario = bytesDe(raiz, true);
+  plist_free(raiz);
+  ASSERT_EQ(binario.rfind("bplist00", 0), 0u);
+
+  CarpetaTemporal carpeta;
+  escribirBytes(carpeta.ruta() / "binaria.plist", binario);
+  const Diccionario esperado{
+      {"Booleano", Valor::booleano(true)},
+      {"MenosUno", Valor::entero(-1)},
+      {"Siete", Valor::entero(7)},
+      {"Real", Valor::real(-2.25)},
+      {"Cadena", Valor::cadena("ñandú")},
+      {"Fecha", Valor::fecha(Fecha{86400.5})},
+      {"FechaAntigua", Valor::fecha(Fecha{-86400.25})},
+      {"Datos", Valor::datos({0x00, 0x01, 0xff})},
+      {"Arreglo", Valor::arreglo({Valor::cadena("a"), Valor::booleano(false)})},
+  };
+  EXPECT_EQ(enDisco(carpeta.ruta() / "binaria.plist"), esperado);
+}
+
+TEST(ListaPropiedades, EnterosSinSignoQueNoCabenSeLeenComoReales) {
+  const std::pair<const char*, Valor> casos[] = {
+      {"-1", Valor::entero(-1)},
+      {"-9223372036854775808", Valor::entero(std::numeric_limits<std::int64_t>::min())},
+      {"9223372036854775807", Valor::entero(std::numeric_limits<std::int64_t>::max())},
+      {"9223372036854775808", Valor::real(9223372036854775808.0)},
+      {"18446744073709551615", Valor::real(18446744073709551615.0)},
+  };
+  for (const auto& [texto, esperado] : casos) {
+    SCOPED_TRACE(texto);
+    const std::string xml = std::string("<plist><integer>") + texto + "</integer></plist>";
+    EXPECT_EQ(analizarLista(xml), esperado);
+  }
+}
+
+TEST(ListaPropiedades, LoQueNoEsUnDiccionarioEsIlegible) {
+  const std::string xmlBueno =
+      serializarXml(Valor::diccionario({{"A", Valor::entero(1)}, {"B", Valor::cadena("dos")}}));
+  plist_t dic = plist_new_dict();
+  plist_dict_set_item(dic, "A", plist_new_string("una cadena bastante larga"));
+  const std::string binarioBueno = bytesDe(dic, true);
+  plist_free(dic);
+  plist_t arr = plist_new_array();
+  plist_array_append_item(arr, plist_new_uint(1));
+  const std::string binarioArreglo = bytesDe(arr, true);
+  plist_free(arr);
+
+  const std::pair<const char*, std::string> casos[] = {
+      {"vacio", ""},
+      {"basura", "esto no es una lista"},
+      {"bytes nulos", std::string("\0\0\0\0\0\0\0\0\0\0", 10)},
+      {"raiz arreglo", "<plist><array><integer>1</integer></array></plist>"},
+      {"raiz cadena", "<plist><string>x</string></plist>"},
+      {"xml cortado", xmlBueno.substr(0, xmlBueno.size() / 2)},
+      {"binario cortado", binarioBueno.substr(0, binarioBueno.size() - 10)},
+      {"binario raiz arreglo", binarioArreglo},
+      {"cabecera binaria sola", "bplist00"},
+  };
+  CarpetaTemporal carpeta;
+  const fs::path ruta = carpeta.ruta() / "rota.plist";
+  for (const auto& [nombre, bytes] : casos) {
+    SCOPED_TRACE(nombre);
+    escribirBytes(ruta, bytes);
+    Diccionario salida{{"Previo", Valor::entero(1)}};
+    EXPECT_EQ(leerDiccionario(ruta, salida), ResultadoLectura::ilegible);
+    EXPECT_TRUE(salida.empty());
+  }
+  Diccionario salida;
+  EXPECT_EQ(leerDiccionario(carpeta.ruta() / "no-existe.plist", salida), ResultadoLectura::ausente);
+}
+
+TEST(ListaPropiedades, EscribirAtomicoSustituyeSinDejarTemporales) {
+  CarpetaTemporal carpeta;
+  const fs::path ruta = carpeta.ruta() / "a.plist";
+  ASSERT_TRUE(escribirAtomico(ruta, "primero"));
+  ASSERT_TRUE(escribirAtomico(ruta, "segundo"));
+  EXPECT_EQ(leerBytes(ruta), "segundo");
+  EXPECT_EQ(nombresEn(carpeta.ruta()), std::vector<std::string>{"a.plist"});
+  EXPECT_FALSE(escribirAtomico(carpeta.ruta() / "no-existe" / "a.plist", "x"));
+}
+
+// ---------------------------------------------------------------- dos procesos, un archivo
+
+// Dos almacenes sobre la misma carpeta se comportan como dos procesos.
+class AlmacenDosInstancias : public testing::Test {
+ protected:
+  CarpetaTemporal carpeta;
+  AlmacenPreferencias a{carpeta.ruta(), idHost};
+  AlmacenPreferencias b{carpeta.ruta(), idHost};
+  const fs::path ruta = carpeta.ruta() / "org.vadrilo.Vadrilo.plist";
+};
+
+TEST_F(AlmacenDosInstancias, ClavesDistintasDeAmbosSobreviven) {
+  a.poner(app, "InvertirVertical", Valor::booleano(true));
+  b.poner(app, "LineasPorPaso", Valor::entero(3));
+  ASSERT_TRUE(a.sincronizar(app));
+  ASSERT_TRUE(b.sincronizar(app));
+  const Diccionario ambas{{"InvertirVertical", Valor::booleano(true)},
+                          {"LineasPorPaso", Valor::entero(3)}};
+  EXPECT_EQ(enDisco(ruta), ambas);
+  EXPECT_EQ(b.copiar(app, "InvertirVertical"), Valor::booleano(true));
+}
+
+TEST_F(AlmacenDosInstancias, MismaClaveGanaLaUltimaEnSincronizar) {
+  a.poner(app, "ModoRueda", Valor::entero(1));
+  b.poner(app, "ModoRueda", Valor::entero(2));
+  ASSERT_TRUE(a.sincronizar(app));
+  ASSERT_TRUE(b.sincronizar(app));
+  EXPECT_EQ(enDisco(ruta), (Diccionario{{"ModoRueda", Valor::entero(2)}}));
+  EXPECT_EQ(a.copiar(app, "ModoRueda"), Valor::entero(1));
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(a.copiar(app, "ModoRueda"), Valor::entero(2));
+}
+
+TEST_F(AlmacenDosInstancias, LoEscritoPorOtroEsInvisibleHastaSincronizar) {
+  EXPECT_EQ(a.copiar(app, "Boton1App"), std::nullopt);
+  b.poner(app, "Boton1App", Valor::cadena("/Applications/Mail.app"));
+  ASSERT_TRUE(b.sincronizar(app));
+  EXPECT_EQ(a.copiar(app, "Boton1App"), std::nullopt);
+  EXPECT_TRUE(a.claves(app).empty());
+
+  const ContadoresAlmacen antes = a.contadores();
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(a.contadores().lecturas, antes.lecturas + 1);
+  EXPECT_EQ(a.contadores().escrituras, 0u);
+  EXPECT_EQ(a.copiar(app, "Boton1App"), Valor::cadena("/Applications/Mail.app"));
+  EXPECT_EQ(a.claves(app), std::vector<std::string>{"Boton1App"});
+}
+
+TEST_F(AlmacenDosInstancias, QuitarClavesLasBorraYSinNingunaDesapareceElArchivo) {
+  a.poner(app, "Velocidad", Valor::real(0.75));
+  a.poner(app, "SinAceleracion", Valor::booleano(true));
+  ASSERT_TRUE(a.sincronizar(app));
+
+  b.poner(app, "Velocidad", std::nullopt);
+  ASSERT_TRUE(b.sincronizar(app));
+  EXPECT_EQ(enDisco(ruta), (Diccionario{{"SinAceleracion", Valor::booleano(true)}}));
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(a.claves(app), std::vector<std::string>{"SinAceleracion"});
+
+  b.poner(app, "SinAceleracion", std::nullopt);
+  ASSERT_TRUE(b.sincronizar(app));
+  EXPECT_FALSE(fs::exists(ruta));
+  EXPECT_EQ(b.contadores().escrituras, 2u);
+}
+
+TEST_F(AlmacenDosInstancias, PonerLoMismoOQuitarLoAusenteNoEscribe) {
+  EXPECT_TRUE(b.claves(app).empty());
+  a.poner(app, "LineasPorPaso", Valor::entero(3));
+  ASSERT_TRUE(a.sincronizar(app));
+  const ContadoresAlmacen antes = a.contadores();
+  const IdentidadArchivo identidad = identidadDe(ruta);
+
+  a.poner(app, "LineasPorPaso", Valor::entero(3));
+  a.poner(app, "Ausente", std::nullopt);
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(a.contadores().lecturas, antes.lecturas);
+  EXPECT_EQ(a.contadores().escrituras, antes.escrituras);
+  EXPECT_EQ(identidadDe(ruta), identidad);
+
+  // Un real igual en número no es el mismo valor: eso sí es un cambio.
+  a.poner(app, "LineasPorPaso", Valor::real(3.0));
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(a.contadores().escrituras, antes.escrituras + 1);
+  EXPECT_EQ(enDisco(ruta), (Diccionario{{"LineasPorPaso", Valor::real(3.0)}}));
+
+  // b aún no lo veía; lo que pone ya está en el archivo, así que tampoco escribe.
+  const IdentidadArchivo escrita = identidadDe(ruta);
+  b.poner(app, "LineasPorPaso", Valor::real(3.0));
+  ASSERT_TRUE(b.sincronizar(app));
+  EXPECT_EQ(b.contadores().escrituras, 0u);
+  EXPECT_EQ(identidadDe(ruta), escrita);
+}
+
+TEST_F(AlmacenDosInstancias, SincronizarSinCambiosSobreElMismoArchivoNoLeeNiEscribe) {
+  b.poner(app, "ModoRueda", Valor::entero(2));
+  ASSERT_TRUE(b.sincronizar(app));
+  ASSERT_EQ(a.copiar(app, "ModoRueda"), Valor::entero(2));
+  const ContadoresAlmacen antesA = a.contadores(), antesB = b.contadores();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(a.sincronizar(app));
+    ASSERT_TRUE(b.sincronizar(app));
+  }
+  EXPECT_EQ(a.contadores().lecturas, antesA.lecturas);
+  EXPECT_EQ(a.contadores().escrituras, antesA.escrituras);
+  EXPECT_EQ(b.contadores().lecturas, antesB.lecturas);
+  EXPECT_EQ(b.contadores().escrituras, antesB.escrituras);
+}
+
+TEST_F(AlmacenDosInstancias, UnArchivoIlegibleSeVeVacioYSeApartaAntesDeEscribir) {
+  const std::string basura[] = {"<plist><dict><key>Roto</key><integer>1", "\x01\x02 basura"};
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    escribirBytes(ruta, basura[vez]);
+    AlmacenPreferencias p(carpeta.ruta(), idHost);
+    EXPECT_TRUE(p.claves(app).empty());
+    ASSERT_TRUE(p.sincronizar(app));  // sin cambios propios no se toca el archivo
+    EXPECT_EQ(leerBytes(ruta), basura[vez]);
+
+    p.poner(app, "Nueva", Valor::entero(vez));
+    ASSERT_TRUE(p.sincronizar(app));
+    EXPECT_EQ(p.contadores().apartados, 1u);
+    EXPECT_EQ(enDisco(ruta), (Diccionario{{"Nueva", Valor::entero(vez)}}));
+  }
+  fs::path primero = ruta, segundo = ruta;
+  primero += ".ilegible";
+  segundo += ".ilegible.2";
+  EXPECT_EQ(leerBytes(primero), basura[0]);
+  EXPECT_EQ(leerBytes(segundo), basura[1]);
+}
+
+// ---------------------------------------------------------------- rutas y escritura
+
+TEST(AlmacenRutas, CadaDominioVaASuArchivo) {
+  const std::string global(dominioGlobal);
+  const std::pair<Dominio, const char*> casos[] = {
+      {Dominio{"org.vadrilo.Vadrilo", false}, "org.vadrilo.Vadrilo.plist"},
+      {Dominio{global, false}, ".GlobalPreferences.plist"},
+      {Dominio{"org.vadrilo.Vadrilo", true}, "ByHost/org.vadrilo.Vadrilo.0123-ABCD.plist"},
+      {Dominio{global, true}, "ByHost/.GlobalPreferences.0123-ABCD.plist"},
+  };
+  for (const auto& [dominio, relativa] : casos) {
+    SCOPED_TRACE(relativa);
+    CarpetaTemporal carpeta;
+    AlmacenPreferencias p(carpeta.ruta(), idHost);
+    EXPECT_EQ(p.rutaArchivo(dominio), carpeta.ruta() / relativa);
+    p.poner(dominio, "Clave", Valor::cadena(relativa));
+    ASSERT_TRUE(p.sincronizar(dominio));
+    EXPECT_EQ(enDisco(carpeta.ruta() / relativa),
+              (Diccionario{{"Clave", Valor::cadena(relativa)}}));
+    int archivos = 0;
+    for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta())) {
+      archivos += e.is_regular_file();
+    }
+    EXPECT_EQ(archivos, 1);
+  }
+}
+
+TEST(AlmacenEscritura, ElArchivoQuedaConModo0600AunConUmaskEstricta) {
+  CarpetaTemporal carpeta;
+  AlmacenPreferencias p(carpeta.ruta(), idHost);
+  p.poner(app, "Velocidad", Valor::real(1.5));
+  const mode_t previa = ::umask(0277);
+  const bool escrito = p.sincronizar(app);
+  ::umask(previa);
+  ASSERT_TRUE(escrito);
+  struct stat st {};
+  ASSERT_EQ(::stat(p.rutaArchivo(app).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Sin poder escribir: sincronizar responde false, el valor sigue visible y sigue pendiente, así
+// que en cuanto se pueda escribir llega al archivo.
+void comprobarQueConservaLoPendiente(const fs::path& carpeta, const Dominio& dominio,
+                                     const std::function<void()>& desbloquear) {
+  AlmacenPreferencias p(carpeta, idHost);
+  p.poner(dominio, "ControlarPuntero", Valor::booleano(true));
+  EXPECT_FALSE(p.sincronizar(dominio));
+  EXPECT_EQ(p.copiar(dominio, "ControlarPuntero"), Valor::booleano(true));
+  EXPECT_EQ(p.contadores().escrituras, 0u);
+  desbloquear();
+  ASSERT_TRUE(p.sincronizar(dominio));
+  EXPECT_EQ(enDisco(p.rutaArchivo(dominio)),
+            (Diccionario{{"ControlarPuntero", Valor::booleano(true)}}));
+}
+
+TEST(AlmacenEscritura, SinCarpetaPosibleDevuelveFalsoYConservaLaClave) {
+  // Un archivo normal donde debería ir ByHost bloquea incluso a root.
+  CarpetaTemporal carpeta;
+  const fs::path estorbo = carpeta.ruta() / "ByHost";
+  escribirBytes(estorbo, "no soy una carpeta");
+  comprobarQueConservaLoPendiente(carpeta.ruta(), Dominio{app.aplicacion, true},
+                                  [&] { fs::remove(estorbo); });
+}
+
+TEST(AlmacenEscritura, CarpetaSinPermisoDeEscrituraDevuelveFalsoYConservaLaClave) {
+  CarpetaTemporal carpeta;
+  fs::permissions(carpeta.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
+  const fs::path sonda = carpeta.ruta() / "sonda";
+  if (std::ofstream(sonda).good()) {
+    fs::remove(sonda);
+    GTEST_SKIP() << "con privilegios de administrador el modo 0500 no impide escribir; la otra "
+                    "prueba de escritura imposible cubre el caso";
+  }
+  comprobarQueConservaLoPendiente(carpeta.ruta(), app,
+                                  [&] { fs::permissions(carpeta.ruta(), fs::perms::owner_all); });
+}
+
+// ---------------------------------------------------------------- procesos de verdad
+
+// Espera el aviso de un hijo; el plazo sólo evita colgarse si el hijo muere antes de avisar.
+bool esperarAviso(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char c = 0;
+  return ::poll(&p, 1, 20000) == 1 && ::read(fd, &c, 1) == 1;
+}
+
+// En el hijo: escribe valores siempre distintos, y un diccionario que crece y mengua, lo más
+// rápido que puede. Avisa tras la primera sincronización. Nunca vuelve.
+[[noreturn]] void escribirSinFin(const fs::path& carpeta, int aviso) {
+  AlmacenPreferencias p(carpeta, idHost);
+  std::int64_t n = p.copiar(app, "Contador").value_or(Valor::entero(0)).comoEntero().value_or(0);
+  for (;;) {
+    ++n;
+    p.poner(app, "Contador", Valor::entero(n));
+    p.poner(app, "Texto", Valor::cadena(std::string(n % 700, static_cast<char>('a' + n % 26))));
+    p.poner(app, "Lista", Valor::arreglo(Arreglo(n % 64, Valor::real(n * 0.5))));
+    for (int i = 0; i < 40; ++i) {
+      std::optional<Valor> extra;
+      if (i < n % 40) extra = Valor::entero(n * i);
+      p.poner(app, "Extra" + std::to_string(i), extra);
+    }
+    if (!p.sincronizar(app)) ::_exit(3);
+    if (aviso >= 0) {
+      char c = 1;
+      if (::write(aviso, &c, 1) != 1) ::_exit(4);
+      ::close(aviso);
+      aviso = -1;
+    }
+  }
+}
+
+// Tras matar al escritor: el archivo se lee entero, su contador supera al número de rondas (cada
+// hijo escribió al menos una vez y nada retrocede) y lo demás en la carpeta son temporales.
+void comprobarArchivoSano(const fs::path& ruta, int ronda) {
+  Diccionario d;
+  ASSERT_EQ(leerDiccionario(ruta, d), ResultadoLectura::leido);
+  const auto it = d.find("Contador");
+  ASSERT_NE(it, d.end());
+  const std::optional<std::int64_t> contador = it->second.comoEntero();
+  ASSERT_TRUE(contador.has_value());
+  EXPECT_GT(*contador, ronda);
+  const std::string prefijoTemporal = ruta.filename().string() + ".temporal.";
+  for (const std::string& nombre : nombresEn(ruta.parent_path())) {
+    EXPECT_TRUE(nombre == ruta.filename().string() || nombre.rfind(prefijoTemporal, 0) == 0)
+        << nombre;
+  }
+}
+
+TEST(AlmacenProcesos, MatarAlEscritorNuncaDejaUnArchivoRoto) {
+  CarpetaTemporal carpeta;
+  const fs::path ruta = carpeta.ruta() / "org.vadrilo.Vadrilo.plist";
+  for (int ronda = 0; ronda < 40; ++ronda) {
+    SCOPED_TRACE(ronda);
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      ::close(tubo[0]);
+      escribirSinFin(carpeta.ruta(), tubo[1]);
+    }
+    ::close(tubo[1]);
+    const bool avisado = esperarAviso(tubo[0]);
+    ::close(tubo[0]);
+    // Pausas distintas sólo para matar en puntos distintos de la escritura.
+    if (avisado) ::usleep(50 + (ronda * 397) % 2500);
+    ::kill(hijo, SIGKILL);
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    ASSERT_TRUE(avisado);
+
+    ASSERT_NO_FATAL_FAILURE(comprobarArchivoSano(ruta, ronda));
+  }
+}
+
+// Cada escritor pone sus propias claves y sincroniza tras cada una.
+int escribirClavesPropias(const fs::path& carpeta, const std::string& prefijo) {
+  AlmacenPreferencias p(carpeta, idHost);
+  for (int i = 0; i < 60; ++i) {
+    p.poner(app, prefijo + std::to_string(i), Valor::entero(i));
+    if (!p.sincronizar(app)) return 1;
+  }
+  return 0;
+}
+
+void comprobarTodasLasClaves(const fs::path& carpeta, const std::vector<std::string>& prefijos) {
+  const Diccionario d = enDisco(carpeta / "org.vadrilo.Vadrilo.plist");
+  EXPECT_EQ(d.size(), prefijos.size() * 60);
+  for (const std::string& prefijo : prefijos) {
+    for (int i = 0; i < 60; ++i) {
+      const auto it = d.find(prefijo + std::to_string(i));
+      ASSERT_NE(it, d.end()) << prefijo << i;
+      EXPECT_EQ(it->second, Valor::entero(i));
+    }
+  }
+}
+
+TEST(AlmacenProcesos, DosProcesosConClavesDistintasNoPierdenNinguna) {
+  CarpetaTemporal carpeta;
+  const std::vector<std::string> prefijos{"Uno", "Dos"};
+  int salida[2];
+  ASSERT_EQ(::pipe(salida), 0);
+  std::vector<pid_t> hijos;
+  for (const std::string& prefijo : prefijos) {
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      ::close(salida[1]);
+      char c;
+      (void)!::read(salida[0], &c, 1);  // espera a que salgan los dos a la vez
+      ::_exit(escribirClavesPropias(carpeta.ruta(), prefijo));
+    }
+    hijos.push_back(hijo);
+  }
+  ::close(salida[0]);
+  ::close(salida[1]);
+  for (pid_t hijo : hijos) {
+    int estado = -1;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+  }
+  comprobarTodasLasClaves(carpeta.ruta(), prefijos);
+}
+
+TEST(AlmacenProcesos, DosAlmacenesDelMismoProcesoTambienSeExcluyen) {
+  CarpetaTemporal carpeta;
+  const std::vector<std::string> prefijos{"Izquierda", "Derecha"};
+  int fallos[2] = {-1, -1};
+  std::thread primero([&] { fallos[0] = escribirClavesPropias(carpeta.ruta(), prefijos[0]); });
+  std::thread segundo([&] { fallos[1] = escribirClavesPropias(carpeta.ruta(), prefijos[1]); });
+  primero.join();
+  segundo.join();
+  EXPECT_EQ(fallos[0], 0);
+  EXPECT_EQ(fallos[1], 0);
+  comprobarTodasLasClaves(carpeta.ruta(), prefijos);
+}
+
+}  // namespace
