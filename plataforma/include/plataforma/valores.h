@@ -29,17 +29,17 @@ class Valor {
   enum class Tipo { booleano, entero, real, cadena, fecha, datos, arreglo, diccionario };
 
   // Constructores con nombre: evitan que un literal de cadena acabe como booleano.
-  static Valor booleano(bool b) { return Valor(Contenido(std::in_place_index<0>, b)); }
-  static Valor entero(std::int64_t n) { return Valor(Contenido(std::in_place_index<1>, n)); }
-  static Valor real(double x) { return Valor(Contenido(std::in_place_index<2>, x)); }
+  static Valor booleano(bool b) { return Valor(std::in_place_index<0>, b); }
+  static Valor entero(std::int64_t n) { return Valor(std::in_place_index<1>, n); }
+  static Valor real(double x) { return Valor(std::in_place_index<2>, x); }
   static Valor cadena(std::string s) {
-    return Valor(Contenido(std::in_place_index<3>, std::move(s)));
+    return Valor(std::in_place_index<3>, std::move(s));
   }
-  static Valor fecha(Fecha f) { return Valor(Contenido(std::in_place_index<4>, f)); }
-  static Valor datos(Datos d) { return Valor(Contenido(std::in_place_index<5>, std::move(d))); }
-  static Valor arreglo(Arreglo a) { return Valor(Contenido(std::in_place_index<6>, std::move(a))); }
+  static Valor fecha(Fecha f) { return Valor(std::in_place_index<4>, f); }
+  static Valor datos(Datos d) { return Valor(std::in_place_index<5>, std::move(d)); }
+  static Valor arreglo(Arreglo a) { return Valor(std::in_place_index<6>, std::move(a)); }
   static Valor diccionario(Diccionario d) {
-    return Valor(Contenido(std::in_place_index<7>, std::move(d)));
+    return Valor(std::in_place_index<7>, std::move(d));
   }
 
   Tipo tipo() const { return static_cast<Tipo>(contenido_.index()); }
@@ -70,7 +70,9 @@ class Valor {
  private:
   using Contenido =
       std::variant<bool, std::int64_t, double, std::string, Fecha, Datos, Arreglo, Diccionario>;
-  explicit Valor(Contenido c) : contenido_(std::move(c)) {}
+  // Construye la alternativa en su sitio: sin variante temporal que mover.
+  template <std::size_t I, class T>
+  Valor(std::in_place_index_t<I> i, T&& v) : contenido_(i, std::forward<T>(v)) {}
   Contenido contenido_;
 };
 
