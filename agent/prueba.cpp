@@ -10,4 +10,8 @@ void confirmarPuntero() {
   // Reservado: la confirmación del puntero llega con la prueba del puntero.
 }
 
+void alCambiarModificadores(const plataforma::Evento&) {
+  // Reservado: el acorde de emergencia llega con la prueba del puntero.
+}
+
 }  // namespace agente

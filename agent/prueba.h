@@ -1,7 +1,8 @@
-// La prueba de los ajustes del puntero: confirmación y deshacer.
+// La prueba de los ajustes del puntero: confirmación, deshacer y acorde de emergencia.
 #pragma once
 
 #include "plataforma/bucle.h"
+#include "plataforma/eventos.h"
 
 namespace agente {
 
@@ -9,5 +10,7 @@ namespace agente {
 void finPrueba(plataforma::Reloj* reloj, void* info);
 // El aviso de confirmación del panel.
 void confirmarPuntero();
+// Un evento de modificadores: con Control, Opción, Comando y Mayúsculas a la vez, emergencia.
+void alCambiarModificadores(const plataforma::Evento& evento);
 
 }  // namespace agente

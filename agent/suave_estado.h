@@ -15,4 +15,9 @@ struct EstadoSuave {
 
 extern plataforma::PorProceso<EstadoSuave> suave;
 
+// Tope de lo pendiente por eje, en píxeles: así cada paso cabe en los 32 bits del evento que lo
+// lleva. Sólo lo alcanza un dispositivo que manda deltas absurdos (más de diez millones de
+// líneas de una vez).
+inline constexpr double maximoPendiente = 2147483647.0;
+
 }  // namespace agente

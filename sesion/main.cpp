@@ -1,7 +1,7 @@
 // Una sesión simulada con el agente de verdad: arranca sin acceso para dispositivos de ayuda,
 // el usuario lo concede, un proceso que hace de panel pregunta por el agente, cambia ajustes y
-// pide recargar, el sistema apaga el tap, pasa la rueda y al final el agente recibe SIGTERM.
-// El panel de verdad y el resto del comportamiento del ratón aún no están en esta sesión.
+// pide recargar, el sistema apaga el tap, la rueda va por líneas y luego en suave, y al final
+// el agente recibe SIGTERM. El panel de verdad, los botones y el puntero aún no están aquí.
 #include <cstdio>
 #include <string>
 
@@ -69,8 +69,17 @@ int main() {
   g.publicar(vadrilo::sufijoRecargar);
   g.en(25, "el sistema desactiva el tap por tiempo agotado");
   m.desactivarTaps(plataforma::tipoTapDesactivadoPorTiempo);
-  g.en(30, "una muesca de la rueda (aún pasa tal cual)");
-  m.inyectar(30, plataforma::tipoRueda, {{plataforma::campoRuedaDelta1, 1}});
+  g.en(30, "una muesca hacia arriba: cinco líneas, invertidas");
+  m.inyectarRueda(30, 1);
+  g.en(32, "el panel vuelve al modo suave sin invertir y pide recargar");
+  g.guardar(vadrilo::claveModoRueda, Valor::entero(2));
+  g.guardar(vadrilo::claveInvertirVertical, Valor::booleano(false));
+  g.publicar(vadrilo::sufijoRecargar);
+  g.en(33, "una muesca hacia arriba, pagada en píxeles cada 1/60 s");
+  m.inyectarRueda(33, 1);
+  g.en(34, "una muesca hacia arriba y, a mitad, otra hacia abajo: el sentido cambia en el acto");
+  m.inyectarRueda(34, 1);
+  m.inyectarRueda(34.04, -1);
   g.en(35, "el agente recibe SIGTERM");
   for (int pid : m.pids("VadriloAgent")) m.senal(pid, 15);
   m.asentar();

@@ -151,7 +151,9 @@ std::vector<CasoClave> casos() {
   };
 }
 
-void PrintTo(const CasoClave& c, std::ostream* os) { *os << c.nombre; }
+void PrintTo(const CasoClave& c, std::ostream* os) {
+  *os << c.nombre;
+}
 
 class ClavesAjustes : public ::testing::TestWithParam<CasoClave> {};
 

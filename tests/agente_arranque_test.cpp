@@ -96,7 +96,9 @@ struct CasoPing {
   const char* respuesta;
 };
 
-void PrintTo(const CasoPing& c, std::ostream* os) { *os << c.nombre; }
+void PrintTo(const CasoPing& c, std::ostream* os) {
+  *os << c.nombre;
+}
 
 class PingPong : public ::testing::TestWithParam<CasoPing> {};
 
@@ -175,7 +177,9 @@ struct CasoAviso {
   plataforma::TipoEvento tipo;
 };
 
-void PrintTo(const CasoAviso& c, std::ostream* os) { *os << c.nombre; }
+void PrintTo(const CasoAviso& c, std::ostream* os) {
+  *os << c.nombre;
+}
 
 class Reactivar : public ::testing::TestWithParam<CasoAviso> {};
 
@@ -197,19 +201,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoAviso{"porTiempo", plataforma::tipoTapDesactivadoPorTiempo},
                       CasoAviso{"porUsuario", plataforma::tipoTapDesactivadoPorUsuario}),
     [](const auto& info) { return std::string(info.param.nombre); });
-
-TEST(ArranqueAgente, LosEventosDelTapPasanSinCambios) {
-  ConMundo c;
-  c.iniciarAgente();
-  c.mundo.inyectar(1.0, plataforma::tipoRueda, {{plataforma::campoRuedaDelta1, 1}});
-  c.mundo.inyectar(1.5, plataforma::tipoOtroAbajo, {{plataforma::campoNumeroBoton, 2}});
-  c.mundo.avanzar(2);
-  ASSERT_EQ(c.mundo.entregados().size(), 2u);
-  EXPECT_EQ(c.mundo.entregados()[0].tipo, plataforma::tipoRueda);
-  EXPECT_EQ(c.mundo.entregados()[0].campo(plataforma::campoRuedaDelta1), 1);
-  EXPECT_EQ(c.mundo.entregados()[0].tiempo, 1.0);
-  EXPECT_EQ(c.mundo.entregados()[1].campo(plataforma::campoNumeroBoton), 2);
-}
 
 TEST(ArranqueAgente, UnAgenteTerminadoVuelveAEmpezarDeCero) {
   ConMundo c(sim::Opciones{.accesibilidad = false});

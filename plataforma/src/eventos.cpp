@@ -19,6 +19,15 @@ Evento* eventoNuevo() {
   return e;
 }
 
+Evento* eventoPedido() {
+  auto& v = mundo().ventanas;
+  if (v.fallosPendientes > 0) {
+    --v.fallosPendientes;
+    return nullptr;
+  }
+  return eventoNuevo();
+}
+
 void soltarEvento(Evento* e) {
   if (e == nullptr) return;
   if (EstadoMundo* m = mundoSiHay()) {
@@ -168,19 +177,22 @@ void EventoPropio::reset() {
 }
 
 EventoPropio crearEvento() {
-  Evento* e = interno::eventoNuevo();
+  Evento* e = interno::eventoPedido();
+  if (e == nullptr) return EventoPropio();
   e->ubicacion = interno::mundo().ventanas.cursor;
   return EventoPropio(e);
 }
 
 EventoPropio copiarEvento(const Evento& original) {
-  Evento* e = interno::eventoNuevo();
+  Evento* e = interno::eventoPedido();
+  if (e == nullptr) return EventoPropio();
   *e = original;
   return EventoPropio(e);
 }
 
 EventoPropio crearEventoRaton(TipoEvento tipo, Punto donde, int boton) {
-  Evento* e = interno::eventoNuevo();
+  Evento* e = interno::eventoPedido();
+  if (e == nullptr) return EventoPropio();
   e->tipo = tipo;
   e->ubicacion = donde;
   e->campos[campoNumeroBoton] = boton;
@@ -189,7 +201,8 @@ EventoPropio crearEventoRaton(TipoEvento tipo, Punto donde, int boton) {
 }
 
 EventoPropio crearEventoTeclado(std::uint16_t codigoTecla, bool abajo) {
-  Evento* e = interno::eventoNuevo();
+  Evento* e = interno::eventoPedido();
+  if (e == nullptr) return EventoPropio();
   e->tipo = abajo ? tipoTeclaAbajo : tipoTeclaArriba;
   e->ubicacion = interno::mundo().ventanas.cursor;
   e->campos[campoCodigoTecla] = codigoTecla;
@@ -212,7 +225,8 @@ std::int64_t lineasDePixeles(std::int32_t px) {
 
 EventoPropio crearEventoRuedaPixeles(std::int32_t vertical, std::int32_t horizontal) {
   if (!hayRuedaEnPixeles()) return EventoPropio();
-  Evento* e = interno::eventoNuevo();
+  Evento* e = interno::eventoPedido();
+  if (e == nullptr) return EventoPropio();
   e->tipo = tipoRueda;
   e->ubicacion = interno::mundo().ventanas.cursor;
   e->campos[campoRuedaContinua] = 1;

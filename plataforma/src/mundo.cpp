@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -185,6 +186,44 @@ void Mundo::inyectar(double tiempo, TipoEvento tipo,
   }
   auto* a = new Inyeccion(e);
   estado_->agenda.agendar(*a, tiempo);
+}
+
+namespace {
+// Un dispositivo que manda deltas enormes satura sus otros campos en vez de desbordar.
+std::int64_t porSaturado(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (!__builtin_mul_overflow(a, b, &r)) return r;
+  return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
+                            : std::numeric_limits<std::int64_t>::max();
+}
+}  // namespace
+
+void Mundo::inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh, BanderasEvento banderas,
+                          bool continua) {
+  using namespace plataforma;
+  inyectar(tiempo, tipoRueda,
+           {{campoRuedaDelta1, dv},
+            {campoRuedaDelta2, dh},
+            {campoRuedaFijo1, porSaturado(dv, 65536)},
+            {campoRuedaFijo2, porSaturado(dh, 65536)},
+            {campoRuedaPuntos1, porSaturado(dv, 10)},
+            {campoRuedaPuntos2, porSaturado(dh, 10)},
+            {campoRuedaContinua, continua ? 1 : 0}},
+           banderas);
+}
+
+void Mundo::fallarCreaciones(int n) {
+  estado_->ventanas.fallosPendientes = n;
+}
+
+std::vector<InfoReloj> Mundo::relojes(int pid) const {
+  std::vector<InfoReloj> r;
+  if (Proceso* p = estado_->buscar(pid)) {
+    for (const auto& reloj : p->relojes) {
+      if (reloj->valido()) r.push_back(InfoReloj{reloj->proxima(), reloj->intervalo()});
+    }
+  }
+  return r;
 }
 
 Punto Mundo::cursor() const {

@@ -171,6 +171,7 @@ struct ServidorVentanas {
   double intervaloSupresion = 0.25;
   bool accesibilidad = true;
   int siguienteTap = 1;
+  int fallosPendientes = 0;     // creaciones de eventos que fallarán, para probar los fallos
   std::vector<Evento*> libres;  // eventos sueltos, listos para reutilizar
 };
 
@@ -200,6 +201,8 @@ EstadoMundo* mundoSiHay();
 void fijarMundo(EstadoMundo* m);
 
 Evento* eventoNuevo();
+// Para las creaciones que piden los programas: puede fallar a propósito (nulo).
+Evento* eventoPedido();
 void soltarEvento(Evento* e);
 void encolarEvento(const Evento& e);
 void pasarPorTaps(Evento* e);

@@ -73,6 +73,11 @@ struct Anotacion {
   std::string texto;
 };
 
+struct InfoReloj {
+  double proximaFecha;
+  double intervalo;
+};
+
 struct InfoTap {
   int pid;
   bool habilitado;
@@ -111,11 +116,19 @@ class Mundo {
   // El sistema desactiva los taps y les manda el aviso (por tiempo o por el usuario).
   void desactivarTaps(TipoEvento aviso);
   std::vector<InfoTap> taps() const;
+  // Los relojes válidos en el bucle de un proceso, en el orden en que se añadieron.
+  std::vector<InfoReloj> relojes(int pid) const;
 
   // Eventos de hardware: entran por el principio de la cadena de taps en la fecha dada.
   void inyectar(double tiempo, TipoEvento tipo,
                 std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos = {},
                 BanderasEvento banderas = 0);
+  // Una muesca de rueda de ratón: dv y dh líneas (con su equivalente en coma fija y a diez
+  // píxeles por línea), no continua salvo que se diga.
+  void inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh = 0,
+                     BanderasEvento banderas = 0, bool continua = false);
+  // Las próximas n creaciones o copias de eventos pedidas por los programas fallan.
+  void fallarCreaciones(int n);
   Punto cursor() const;
   void moverCursor(Punto p);
   const std::vector<EventoVisto>& entregados() const;

@@ -32,15 +32,11 @@ class Valor {
   static Valor booleano(bool b) { return Valor(std::in_place_index<0>, b); }
   static Valor entero(std::int64_t n) { return Valor(std::in_place_index<1>, n); }
   static Valor real(double x) { return Valor(std::in_place_index<2>, x); }
-  static Valor cadena(std::string s) {
-    return Valor(std::in_place_index<3>, std::move(s));
-  }
+  static Valor cadena(std::string s) { return Valor(std::in_place_index<3>, std::move(s)); }
   static Valor fecha(Fecha f) { return Valor(std::in_place_index<4>, f); }
   static Valor datos(Datos d) { return Valor(std::in_place_index<5>, std::move(d)); }
   static Valor arreglo(Arreglo a) { return Valor(std::in_place_index<6>, std::move(a)); }
-  static Valor diccionario(Diccionario d) {
-    return Valor(std::in_place_index<7>, std::move(d));
-  }
+  static Valor diccionario(Diccionario d) { return Valor(std::in_place_index<7>, std::move(d)); }
 
   Tipo tipo() const { return static_cast<Tipo>(contenido_.index()); }
   bool esBooleano() const { return tipo() == Tipo::booleano; }
