@@ -1,7 +1,8 @@
 // Una sesión simulada con el agente de verdad: arranca sin acceso para dispositivos de ayuda,
 // el usuario lo concede, un proceso que hace de panel pregunta por el agente, cambia ajustes y
-// pide recargar, el sistema apaga el tap, la rueda va por líneas y luego en suave, y al final
-// el agente recibe SIGTERM. El panel de verdad, los botones y el puntero aún no están aquí.
+// pide recargar, el sistema apaga el tap, la rueda va por líneas y luego en suave, dos botones
+// hacen otras cosas, y al final el agente recibe SIGTERM. El panel de verdad y el puntero aún
+// no están aquí.
 #include <cstdio>
 #include <string>
 
@@ -80,7 +81,16 @@ int main() {
   g.en(34, "una muesca hacia arriba y, a mitad, otra hacia abajo: el sentido cambia en el acto");
   m.inyectarRueda(34, 1);
   m.inyectarRueda(34.04, -1);
-  g.en(35, "el agente recibe SIGTERM");
+  g.en(35, "el panel pone el cuarto botón en «atrás» y el derecho en doble clic");
+  g.guardar("Boton3Accion", Valor::entero(4));
+  g.guardar("Boton1Accion", Valor::entero(12));
+  g.publicar(vadrilo::sufijoRecargar);
+  g.en(36, "el usuario pulsa el cuarto botón y luego el derecho");
+  m.inyectar(36, plataforma::tipoOtroAbajo, {{plataforma::campoNumeroBoton, 3}});
+  m.inyectar(36.1, plataforma::tipoOtroArriba, {{plataforma::campoNumeroBoton, 3}});
+  m.inyectar(36.5, plataforma::tipoDerechoAbajo, {{plataforma::campoNumeroBoton, 1}});
+  m.inyectar(36.6, plataforma::tipoDerechoArriba, {{plataforma::campoNumeroBoton, 1}});
+  g.en(40, "el agente recibe SIGTERM");
   for (int pid : m.pids("VadriloAgent")) m.senal(pid, 15);
   m.asentar();
   sesion::escribirDesde(m, g.escrito, stdout);

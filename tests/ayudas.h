@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +19,16 @@
 #include "plataforma/preferencias.h"
 
 namespace pruebas {
+
+// La semilla de una prueba con azar: VADRILO_SEMILLA la repite; si no, una nueva, que se
+// escribe para poder repetirla.
+inline unsigned semilla() {
+  unsigned s = std::random_device{}();
+  if (const char* e = std::getenv("VADRILO_SEMILLA")) s = static_cast<unsigned>(std::atoll(e));
+  std::cout << "semilla: VADRILO_SEMILLA=" << s << "\n";
+  ::testing::Test::RecordProperty("semilla", std::to_string(s));
+  return s;
+}
 
 using plataforma::Valor;
 

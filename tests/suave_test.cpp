@@ -239,15 +239,8 @@ TEST_F(Suave, DosPixelesSonDosTicsDeUnPixel) {
 // Propiedad: sin cambios de sentido, lo entregado por eje es lo pedido menos la fracción que
 // se arrastra (menos de un píxel) y menos el resto de menos de medio píxel que se descarta cada
 // vez que la animación se para. Nunca se entrega de más ni en el otro sentido.
-unsigned semilla() {
-  if (const char* s = std::getenv("VADRILO_SEMILLA")) return static_cast<unsigned>(std::atoi(s));
-  return std::random_device{}();
-}
-
 TEST(SuavePropiedad, LoEntregadoEsLoPedidoMenosLoArrastrado) {
-  unsigned s = semilla();
-  std::cout << "semilla (VADRILO_SEMILLA=" << s << ")\n";
-  RecordProperty("semilla", static_cast<int>(s));
+  unsigned s = pruebas::semilla();
   std::mt19937 azar(s);
   for (int prueba = 0; prueba < 60; ++prueba) {
     SCOPED_TRACE("semilla " + std::to_string(s) + ", prueba " + std::to_string(prueba));
@@ -305,8 +298,7 @@ TEST(SuavePropiedad, UnaSolaMuescaPierdeComoMuchoUnPixel) {
 }
 
 TEST(SuavePropiedad, TrasCadaCambioDeSentidoSoloCuentaLaNuevaMuesca) {
-  unsigned s = semilla();
-  std::cout << "semilla (VADRILO_SEMILLA=" << s << ")\n";
+  unsigned s = pruebas::semilla();
   std::mt19937 azar(s);
   for (int prueba = 0; prueba < 30; ++prueba) {
     SCOPED_TRACE("semilla " + std::to_string(s) + ", prueba " + std::to_string(prueba));

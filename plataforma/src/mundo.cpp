@@ -4,9 +4,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 #include "mundo_interno.h"
@@ -210,6 +210,19 @@ void Mundo::inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh, Bande
             {campoRuedaPuntos2, porSaturado(dh, 10)},
             {campoRuedaContinua, continua ? 1 : 0}},
            banderas);
+}
+
+void Mundo::ponerFuncionDock(bool existe) {
+  estado_->alrededor.funcionDock = existe;
+}
+const std::vector<AvisoDock>& Mundo::avisosDock() const {
+  return estado_->alrededor.avisosDock;
+}
+std::uint64_t Mundo::busquedasDeFunciones() const {
+  return estado_->alrededor.busquedasFunciones;
+}
+const std::vector<AplicacionAbierta>& Mundo::aplicacionesAbiertas() const {
+  return estado_->alrededor.abiertas;
 }
 
 void Mundo::fallarCreaciones(int n) {

@@ -175,12 +175,21 @@ struct ServidorVentanas {
   std::vector<Evento*> libres;  // eventos sueltos, listos para reutilizar
 };
 
+// Lo que hay alrededor: el Dock y la apertura de aplicaciones.
+struct SistemaAlrededor {
+  bool funcionDock = true;
+  std::uint64_t busquedasFunciones = 0;
+  std::vector<sim::AvisoDock> avisosDock;
+  std::vector<sim::AplicacionAbierta> abiertas;
+};
+
 struct EstadoMundo {
   sim::Opciones opciones;
   Planificador agenda;
   std::vector<std::unique_ptr<Proceso>> procesos;
   int siguientePid = 200;
   ServidorVentanas ventanas;
+  SistemaAlrededor alrededor;
   std::vector<Observador> observadores;
   std::uint64_t siguienteObservador = 1;
   std::vector<sim::LineaRegistro> registro;

@@ -73,6 +73,19 @@ struct Anotacion {
   std::string texto;
 };
 
+struct AvisoDock {
+  double tiempo;
+  int pid;
+  std::string nombre;
+};
+
+struct AplicacionAbierta {
+  double tiempo;
+  int pid;
+  std::string ruta;
+  int codigo;  // lo que respondió el sistema: 0 si se abrió
+};
+
 struct InfoReloj {
   double proximaFecha;
   double intervalo;
@@ -133,6 +146,14 @@ class Mundo {
   void moverCursor(Punto p);
   const std::vector<EventoVisto>& entregados() const;
   double intervaloSupresion() const;
+
+  // El Dock: con o sin su función de avisos, y lo que ha recibido.
+  void ponerFuncionDock(bool existe);
+  const std::vector<AvisoDock>& avisosDock() const;
+  std::uint64_t busquedasDeFunciones() const;
+  // Las aplicaciones que los programas pidieron abrir. Se abre una carpeta "*.app" que exista;
+  // cualquier otra ruta responde el código de archivo no encontrado.
+  const std::vector<AplicacionAbierta>& aplicacionesAbiertas() const;
 
   // Registro del sistema y avisos publicados.
   std::vector<LineaRegistro> registro(int pid) const;
