@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "agent/nombres.h"
+#include "agent/prueba.h"
 #include "agent/suave_estado.h"
 #include "plataforma/preferencias.h"
 #include "plataforma/registro.h"
@@ -113,6 +114,8 @@ void leerAjustes() {
   EstadoSuave& s = *suave;
   s.pendienteV = s.pendienteH = 0;
   s.restoV = s.restoH = 0;
+  pasoPuntero();
+  pasoAceleracion();
   registrarResumen(a);
 }
 

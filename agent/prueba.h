@@ -1,10 +1,44 @@
-// La prueba de los ajustes del puntero: confirmación, deshacer y acorde de emergencia.
+// Los ajustes del puntero a prueba: la aceleración del sistema, los 15 segundos de prueba con
+// vuelta atrás, la confirmación del panel y el acorde de emergencia.
 #pragma once
 
 #include "plataforma/bucle.h"
 #include "plataforma/eventos.h"
+#include "plataforma/por_proceso.h"
 
 namespace agente {
+
+// Las nueve claves del puntero, lo que se pone a prueba, se confirma y se restablece.
+struct AjustesPuntero {
+  bool controlarPuntero;
+  bool sinAceleracion;
+  bool curvaPropia;
+  double velocidad;
+  double curvaSensibilidad;
+  double curvaAceleracion;
+  double curvaUmbral;
+  double curvaExponente;
+  double curvaTope;
+  // Los reales se comparan exactos: cualquier cambio, por pequeño, es un cambio.
+  friend bool operator==(const AjustesPuntero&, const AjustesPuntero&) = default;
+};
+
+struct EstadoPrueba {
+  AjustesPuntero confirmado{};
+  bool hayConfirmado = false;
+  bool punteroTocado = false;  // la última aceleración puesta fue nuestra (−1 o la velocidad)
+};
+extern plataforma::PorProceso<EstadoPrueba> prueba;
+
+inline constexpr double duracionPruebaS = 15;
+
+void punteroActual(AjustesPuntero& s);
+// Escribe la foto en las preferencias, la confirma, recarga, lo anota y avisa al panel.
+void imponerPuntero(AjustesPuntero s, const char* motivo);
+
+// Pasos 6 y 7 de la carga de ajustes.
+void pasoPuntero();
+void pasoAceleracion();
 
 // La llamada de vuelta del reloj de la prueba del puntero.
 void finPrueba(plataforma::Reloj* reloj, void* info);

@@ -1,8 +1,9 @@
 // Una sesión simulada con el agente de verdad: arranca sin acceso para dispositivos de ayuda,
 // el usuario lo concede, un proceso que hace de panel pregunta por el agente, cambia ajustes y
 // pide recargar, el sistema apaga el tap, la rueda va por líneas y luego en suave, dos botones
-// hacen otras cosas, y al final el agente recibe SIGTERM. El panel de verdad y el puntero aún
-// no están aquí.
+// hacen otras cosas, la curva propia mueve el puntero hasta el acorde de emergencia, una prueba
+// del puntero se deshace sola y otra se confirma, y al final el agente recibe SIGTERM. El panel
+// de verdad aún no está aquí.
 #include <cstdio>
 #include <string>
 
@@ -35,8 +36,10 @@ struct Guion {
   void publicar(const char* sufijo) {
     m.en(panel, [&] { plataforma::centroDistribuido().publicar(agente::nombreAviso(sufijo)); });
   }
+  // Como el panel: primero recoge lo que otros escribieron (el agente, al deshacer).
   void guardar(const char* clave, Valor v) {
     m.en(panel, [&] {
+      plataforma::sincronizarApp(vadrilo::dominioApp);
       plataforma::ponerValorApp(clave, v, vadrilo::dominioApp);
       plataforma::sincronizarApp(vadrilo::dominioApp);
     });
@@ -90,7 +93,26 @@ int main() {
   m.inyectar(36.1, plataforma::tipoOtroArriba, {{plataforma::campoNumeroBoton, 3}});
   m.inyectar(36.5, plataforma::tipoDerechoAbajo, {{plataforma::campoNumeroBoton, 1}});
   m.inyectar(36.6, plataforma::tipoDerechoArriba, {{plataforma::campoNumeroBoton, 1}});
-  g.en(40, "el agente recibe SIGTERM");
+  g.en(40, "el panel enciende la curva propia: empieza la prueba de 15 s");
+  g.guardar(vadrilo::claveCurvaPropia, Valor::booleano(true));
+  g.publicar(vadrilo::sufijoRecargar);
+  g.en(41, "el ratón se mueve despacio (1, 0), luego (3, 4) y deprisa (20, 0)");
+  m.inyectarMovimiento(41, 1, 0);
+  m.inyectarMovimiento(41.1, 3, 4);
+  m.inyectarMovimiento(41.2, 20, 0);
+  g.en(43, "el usuario pulsa Control + Opción + Comando + Mayúsculas");
+  m.inyectar(43, plataforma::tipoBanderasCambiadas, {}, 0x1E0000);
+  g.en(45, "el panel toma el control del puntero a velocidad 3 y no confirma");
+  g.guardar(vadrilo::claveControlarPuntero, Valor::booleano(true));
+  g.guardar(vadrilo::claveVelocidad, Valor::real(3));
+  g.publicar(vadrilo::sufijoRecargar);
+  g.en(62, "el panel vuelve a tomar el control, a velocidad 2, y lo confirma a los 5 s");
+  g.guardar(vadrilo::claveControlarPuntero, Valor::booleano(true));
+  g.guardar(vadrilo::claveVelocidad, Valor::real(2));
+  g.publicar(vadrilo::sufijoRecargar);
+  m.avanzarHasta(67);
+  g.publicar(vadrilo::sufijoConfirmar);
+  g.en(90, "el agente recibe SIGTERM");
   for (int pid : m.pids("VadriloAgent")) m.senal(pid, 15);
   m.asentar();
   sesion::escribirDesde(m, g.escrito, stdout);

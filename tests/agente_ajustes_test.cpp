@@ -235,7 +235,9 @@ TEST(Ajustes, LaLineaDeResumenMuestraLosValoresEnVigor) {
              {"CurvaSensibilidad", real(1.255)},
              {"CurvaUmbral", real(20)}});
   int pid = c.iniciarAgente();
-  EXPECT_EQ(c.mensajes(pid).front(),
+  // Con la curva encendida, la línea de la aceleración va antes que la del resumen.
+  EXPECT_EQ(c.mensajes(pid).front(), "Vadrilo: aceleración del ratón = -1.00 (bien)");
+  EXPECT_EQ(c.mensajes(pid).at(1),
             "Vadrilo: ajustes: modo 1, invertir 0/1, líneas 4.2, suave 80 px 251 ms, botones "
             "1/6/4/5, curva 1 (1.25 0.40 10.0 1.50 6.0)");
 }

@@ -18,6 +18,12 @@
 #include "plataforma/avisos.h"
 #include "plataforma/preferencias.h"
 
+namespace plataforma {
+inline void PrintTo(const Punto& p, std::ostream* os) {
+  *os << "(" << p.x << ", " << p.y << ")";
+}
+}  // namespace plataforma
+
 namespace pruebas {
 
 // La semilla de una prueba con azar: VADRILO_SEMILLA la repite; si no, una nueva, que se

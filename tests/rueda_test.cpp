@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Tabla, Marca,
                                            CasoMarca{"otra", 0x56445238, false}),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
-TEST(Despacho, LosOtrosTiposPasanSinCambiosPorAhora) {
+TEST(Despacho, SinAccionesNiCurvaLosDemasTiposPasanSinCambios) {
   ConMundo m;
   m.iniciarAgente();
   m.mundo.inyectar(1, tipoOtroAbajo, {{campoNumeroBoton, 2}});

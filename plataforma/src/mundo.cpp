@@ -225,6 +225,50 @@ const std::vector<AplicacionAbierta>& Mundo::aplicacionesAbiertas() const {
   return estado_->alrededor.abiertas;
 }
 
+namespace {
+class Movimiento final : public plataforma::interno::Agendable {
+ public:
+  explicit Movimiento(plataforma::Evento e) : e_(e) {}
+  void disparar() override {
+    std::unique_ptr<Movimiento> yo(this);
+    auto& v = plataforma::interno::mundo().ventanas;
+    plataforma::Punto hacia{v.cursor.x + float(e_.campos[plataforma::campoDeltaX]),
+                            v.cursor.y + float(e_.campos[plataforma::campoDeltaY])};
+    v.cursor = plataforma::interno::dentroDePantallas(v.cursor, hacia);
+    e_.ubicacion = v.cursor;
+    plataforma::interno::encolarEvento(e_);
+  }
+
+ private:
+  plataforma::Evento e_;
+};
+}  // namespace
+
+void Mundo::inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy, TipoEvento tipo,
+                               std::int64_t boton) {
+  plataforma::Evento e;
+  e.tipo = tipo;
+  e.campos[plataforma::campoDeltaX] = dx;
+  e.campos[plataforma::campoDeltaY] = dy;
+  e.campos[plataforma::campoNumeroBoton] = boton;
+  estado_->agenda.agendar(*new Movimiento(e), tiempo);
+}
+
+void Mundo::ponerPantallas(std::vector<plataforma::Rect> pantallas) {
+  if (!pantallas.empty()) estado_->ventanas.pantallas = std::move(pantallas);
+}
+const std::vector<Salto>& Mundo::saltos() const {
+  return estado_->ventanas.saltos;
+}
+
+void Mundo::ponerHid(bool seAbre, int respuesta) {
+  estado_->alrededor.hidSeAbre = seAbre;
+  estado_->alrededor.hidRespuesta = respuesta;
+}
+const std::vector<AceleracionPuesta>& Mundo::aceleraciones() const {
+  return estado_->alrededor.aceleraciones;
+}
+
 void Mundo::fallarCreaciones(int n) {
   estado_->ventanas.fallosPendientes = n;
 }
@@ -274,6 +318,10 @@ void Mundo::olvidarAnotaciones() {
   estado_->avisos.clear();
   estado_->entregados.clear();
   estado_->diario.clear();
+  estado_->ventanas.saltos.clear();
+  estado_->alrededor.avisosDock.clear();
+  estado_->alrededor.abiertas.clear();
+  estado_->alrededor.aceleraciones.clear();
 }
 
 Mundo::CuentasPreferencias Mundo::cuentasPreferencias(int pid) const {

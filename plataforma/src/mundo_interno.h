@@ -173,14 +173,22 @@ struct ServidorVentanas {
   int siguienteTap = 1;
   int fallosPendientes = 0;     // creaciones de eventos que fallarán, para probar los fallos
   std::vector<Evento*> libres;  // eventos sueltos, listos para reutilizar
+  std::vector<Rect> pantallas{Rect{{0, 0}, {1440, 900}}};  // la primera es la principal
+  std::vector<sim::Salto> saltos;
 };
 
-// Lo que hay alrededor: el Dock y la apertura de aplicaciones.
+using ConexionHidAbierta = std::uint32_t;
+
+// Lo que hay alrededor: el Dock, la apertura de aplicaciones y el sistema HID.
 struct SistemaAlrededor {
   bool funcionDock = true;
   std::uint64_t busquedasFunciones = 0;
   std::vector<sim::AvisoDock> avisosDock;
   std::vector<sim::AplicacionAbierta> abiertas;
+  bool hidSeAbre = true;
+  int hidRespuesta = 0;
+  ConexionHidAbierta conexiones = 0;
+  std::vector<sim::AceleracionPuesta> aceleraciones;
 };
 
 struct EstadoMundo {
@@ -217,6 +225,8 @@ void encolarEvento(const Evento& e);
 void pasarPorTaps(Evento* e);
 void desmontarTaps(Proceso& p);
 void avisarTapsDesactivados(TipoEvento aviso);
+bool contiene(const Rect& r, Punto p);
+Punto dentroDePantallas(Punto desde, Punto hacia);
 void arrancarHilo(Proceso& p, int (*entrada)(int, char**));
 
 Proceso* procesoActual();

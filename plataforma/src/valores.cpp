@@ -1,5 +1,6 @@
 #include "plataforma/valores.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -179,6 +180,34 @@ std::string describir(const Valor& v) {
   std::string salida;
   anadir(salida, v);
   return salida;
+}
+
+double leerDecimal(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+  std::size_t inicio = i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t cifras = 0;
+  for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) ++cifras;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) ++cifras;
+  }
+  if (cifras == 0) return 0.0;
+  // Un exponente sólo cuenta si lleva cifras detrás.
+  std::size_t fin = i;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    std::size_t k = j;
+    while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ++k;
+    if (k > j) fin = k;
+  }
+  std::string_view numero = t.substr(inicio, fin - inicio);
+  if (!numero.empty() && numero[0] == '+') numero.remove_prefix(1);
+  double x = 0.0;
+  std::from_chars(numero.data(), numero.data() + numero.size(), x);
+  return x;
 }
 
 }  // namespace plataforma

@@ -86,6 +86,20 @@ struct AplicacionAbierta {
   int codigo;  // lo que respondió el sistema: 0 si se abrió
 };
 
+struct Salto {
+  double tiempo;
+  int pid;
+  Punto destino;
+};
+
+struct AceleracionPuesta {
+  double tiempo;
+  int pid;
+  std::string clave;
+  double valor;
+  int codigo;  // lo que respondió el sistema
+};
+
 struct InfoReloj {
   double proximaFecha;
   double intervalo;
@@ -142,6 +156,13 @@ class Mundo {
                      BanderasEvento banderas = 0, bool continua = false);
   // Las próximas n creaciones o copias de eventos pedidas por los programas fallan.
   void fallarCreaciones(int n);
+  // Movimiento del ratón: el sistema mueve el cursor lo que dice el hardware (sin salirse de
+  // las pantallas) y el evento lleva esa posición y el delta.
+  void inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy,
+                          TipoEvento tipo = plataforma::tipoMovido, std::int64_t boton = 0);
+  // Las pantallas en coordenadas globales; la primera es la principal.
+  void ponerPantallas(std::vector<plataforma::Rect> pantallas);
+  const std::vector<Salto>& saltos() const;
   Punto cursor() const;
   void moverCursor(Punto p);
   const std::vector<EventoVisto>& entregados() const;
@@ -155,13 +176,18 @@ class Mundo {
   // cualquier otra ruta responde el código de archivo no encontrado.
   const std::vector<AplicacionAbierta>& aplicacionesAbiertas() const;
 
+  // El sistema HID: si se puede abrir, qué responde al poner la aceleración, y lo puesto.
+  void ponerHid(bool seAbre, int respuesta = 0);
+  const std::vector<AceleracionPuesta>& aceleraciones() const;
+
   // Registro del sistema y avisos publicados.
   std::vector<LineaRegistro> registro(int pid) const;
   const std::vector<LineaRegistro>& registroCompleto() const;
   const std::vector<AvisoVisto>& avisos() const;
   const std::vector<Anotacion>& diario() const;
-  // Olvida lo anotado hasta ahora (registro, avisos, eventos entregados y diario): para las
-  // medidas largas, que si no crecerían sin fin.
+  // Olvida lo anotado hasta ahora (registro, avisos, eventos entregados, saltos del cursor, lo
+  // recibido por el Dock, el HID y la apertura de aplicaciones, y el diario): para las medidas
+  // largas, que si no crecerían sin fin.
   void olvidarAnotaciones();
 
   // Trabajo real de archivos del almacén de preferencias de un proceso.

@@ -113,6 +113,24 @@ enum class LugarTap { hid, sesion };
 // Envía una copia del evento; el que llama conserva el suyo.
 void publicarEvento(LugarTap lugar, const Evento& e);
 
+// Pantallas, en coordenadas globales: el origen arriba a la izquierda de la principal, la y
+// crece hacia abajo.
+using IdPantalla = std::uint32_t;
+struct Tamano {
+  float ancho = 0;
+  float alto = 0;
+};
+struct Rect {
+  Punto origen;
+  Tamano tamano;
+};
+// Las pantallas que contienen el punto, hasta max; devuelve cuántas (0 si ninguna).
+std::uint32_t pantallasEnPunto(Punto p, std::uint32_t max, IdPantalla* ids);
+IdPantalla pantallaPrincipal();
+Rect limitesPantalla(IdPantalla id);
+// Lleva el cursor a un punto sin publicar ningún evento.
+void moverCursorA(Punto p);
+
 // Intervalo durante el que se suprimen los eventos locales del ratón tras mover el cursor.
 void ponerIntervaloSupresion(double segundos);
 

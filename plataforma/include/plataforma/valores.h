@@ -72,6 +72,10 @@ class Valor {
   Contenido contenido_;
 };
 
+// La lectura decimal del sistema de un texto: salta el espacio inicial y lee el número decimal
+// con que empieza, con punto sea cual sea el idioma; sin número, 0.
+double leerDecimal(std::string_view texto);
+
 // Texto legible de un valor, para diagnósticos y el diario del mundo simulado.
 std::string describir(const Valor& v);
 
