@@ -22,6 +22,7 @@
 #include "plataforma/eventos.h"
 #include "plataforma/por_proceso.h"
 #include "plataforma/registro.h"
+#include "plataforma/ui.h"
 
 namespace plataforma {
 
@@ -115,6 +116,14 @@ struct Hilo {
   std::thread hilo;
 };
 
+// Una llamada diferida del bucle principal (ui::llamarDespues), cancelable.
+struct Diferida {
+  ui::Objeto* objetivo;
+  ui::Selector selector;
+  ui::Objeto* arg;
+  Reloj reloj;
+};
+
 class Proceso {
  public:
   Proceso(int pid, unsigned uid, std::string nombre, const std::filesystem::path& carpetaPrefs,
@@ -134,6 +143,7 @@ class Proceso {
   std::vector<std::shared_ptr<RelojImpl>> relojes;
   std::vector<std::shared_ptr<TapImpl>> taps;
   std::vector<std::shared_ptr<FuenteImpl>> fuentes;
+  std::vector<std::shared_ptr<Diferida>> diferidas;
   std::optional<std::string> identidad;
   int opcionesRegistro = 0;
   int facilidad = facilidadUsuario;

@@ -150,6 +150,7 @@ void EstadoMundo::terminar(Proceso& p, std::optional<int> senal) {
   if (p.hilo && p.hilo->hilo.joinable()) p.hilo->hilo.join();
   for (auto& r : p.relojes) r->invalidar();
   p.relojes.clear();
+  p.diferidas.clear();
   desmontarTaps(p);
   p.fuentes.clear();
   std::erase_if(observadores, [&](const Observador& o) { return o.proceso == &p; });

@@ -210,4 +210,39 @@ double leerDecimal(std::string_view t) {
   return x;
 }
 
+double valorDoble(const Valor& v) {
+  if (auto b = v.comoBooleano()) return *b ? 1.0 : 0.0;
+  if (auto x = v.comoReal()) return *x;
+  if (const std::string* s = v.comoCadena()) return leerDecimal(*s);
+  return 0.0;
+}
+
+bool valorLogico(const Valor& v) {
+  if (auto b = v.comoBooleano()) return *b;
+  if (auto x = v.comoReal()) return *x != 0.0;
+  const std::string* s = v.comoCadena();
+  if (s == nullptr) return false;
+  std::size_t i = 0;
+  while (i < s->size() && std::isspace(static_cast<unsigned char>((*s)[i]))) ++i;
+  if (i < s->size() && ((*s)[i] == '+' || (*s)[i] == '-')) ++i;
+  while (i < s->size() && (*s)[i] == '0') ++i;
+  if (i >= s->size()) return false;
+  char c = (*s)[i];
+  return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+std::string ultimoComponente(std::string_view ruta) {
+  while (ruta.size() > 1 && ruta.back() == '/') ruta.remove_suffix(1);
+  std::size_t barra = ruta.rfind('/');
+  if (barra == std::string_view::npos || ruta.size() == 1) return std::string(ruta);
+  return std::string(ruta.substr(barra + 1));
+}
+
+std::string sinExtension(std::string_view nombre) {
+  std::size_t punto = nombre.rfind('.');
+  // Un punto inicial (".oculto") no es extensión.
+  if (punto == std::string_view::npos || punto == 0) return std::string(nombre);
+  return std::string(nombre.substr(0, punto));
+}
+
 }  // namespace plataforma

@@ -76,6 +76,17 @@ class Valor {
 // con que empieza, con punto sea cual sea el idioma; sin número, 0.
 double leerDecimal(std::string_view texto);
 
+// Las lecturas de un objeto que hace el conjunto de controles: el valor doble de un número (un
+// booleano da 0 o 1) o de un texto (su lectura decimal); el valor lógico de un número (distinto
+// de cero) o de un texto (tras espacios, signo y ceros, una Y, T o cifra de 1 a 9). Lo demás da
+// 0 y falso.
+double valorDoble(const Valor& v);
+bool valorLogico(const Valor& v);
+
+// El último componente de una ruta (sin barras finales) y un nombre sin su extensión.
+std::string ultimoComponente(std::string_view ruta);
+std::string sinExtension(std::string_view nombre);
+
 // Texto legible de un valor, para diagnósticos y el diario del mundo simulado.
 std::string describir(const Valor& v);
 

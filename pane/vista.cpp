@@ -1,0 +1,266 @@
+// La vista del panel, hecha en código: 595 × 800 puntos, origen abajo a la izquierda. Los
+// controles salen de tablas (clase, marco, texto, ajustes, acción, campo) y de dos bucles para
+// las filas que se repiten: las cinco de la curva y las cuatro de los botones.
+#include <type_traits>
+
+#include "pane/vadrilo_pane.h"
+
+namespace panel {
+
+using ui::Marco;
+using ui::selector;
+
+namespace {
+
+// Dónde guardar el control recién hecho: un campo del panel, sea del tipo que sea.
+using Guardar = void (*)(VadriloPane&, ui::Vista*);
+template <auto campo>
+void en(VadriloPane& p, ui::Vista* v) {
+  using T = std::remove_pointer_t<std::remove_reference_t<decltype(p.*campo)>>;
+  p.*campo = static_cast<T*>(v);
+}
+
+enum class Clase { etiqueta, casilla, deslizador, emergenteModo, pulsador };
+
+struct Fila {
+  Clase clase;
+  Marco marco;
+  const char* texto;
+  double minimo = 0, maximo = 0;
+  Guardar campo = nullptr;
+  ui::Selector accion = nullptr;
+  double fuente = 0;  // tamaño de la fuente del sistema, si se cambia
+  bool negrita = false;
+};
+
+const ui::Selector accionCambio = selector(&VadriloPane::cambio);
+
+// Controles 1 a 21: la rueda y el puntero.
+const Fila arriba[] = {
+    {Clase::etiqueta, {20, 760, 300, 20}, "Rueda", 0, 0, nullptr, nullptr, 13, true},
+    {Clase::casilla, {36, 732, 520, 20}, "Invertir el sentido vertical (como en los Mac actuales)",
+     0, 0, en<&VadriloPane::invertirV>, accionCambio},
+    {Clase::casilla, {36, 708, 520, 20}, "Invertir el sentido horizontal", 0, 0,
+     en<&VadriloPane::invertirH>, accionCambio},
+    {Clase::etiqueta, {36, 676, 110, 20}, "Desplazamiento:"},
+    {Clase::emergenteModo, {150, 672, 200, 26}, "", 0, 0, en<&VadriloPane::modo>, accionCambio},
+    {Clase::etiqueta, {56, 642, 130, 20}, "Líneas por paso:"},
+    {Clase::deslizador, {190, 642, 280, 22}, "", 1, 12, en<&VadriloPane::lineas>, accionCambio},
+    {Clase::etiqueta, {480, 642, 90, 20}, "", 0, 0, en<&VadriloPane::txtLineas>},
+    {Clase::etiqueta, {56, 614, 130, 20}, "Suave, distancia:"},
+    {Clase::deslizador, {190, 614, 280, 22}, "", 10, 200, en<&VadriloPane::pixeles>, accionCambio},
+    {Clase::etiqueta, {480, 614, 90, 20}, "", 0, 0, en<&VadriloPane::txtPixeles>},
+    {Clase::etiqueta, {56, 586, 130, 20}, "Suave, duración:"},
+    {Clase::deslizador, {190, 586, 280, 22}, "", 60, 500, en<&VadriloPane::duracion>, accionCambio},
+    {Clase::etiqueta, {480, 586, 90, 20}, "", 0, 0, en<&VadriloPane::txtDuracion>},
+    {Clase::etiqueta, {20, 546, 300, 20}, "Puntero", 0, 0, nullptr, nullptr, 13, true},
+    {Clase::casilla, {36, 518, 540, 20},
+     "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)", 0, 0,
+     en<&VadriloPane::controlarPuntero>, accionCambio},
+    {Clase::etiqueta, {56, 488, 130, 20}, "Velocidad:"},
+    {Clase::deslizador, {190, 488, 280, 22}, "", 0.2, 6.0, en<&VadriloPane::velocidad>, accionCambio},
+    {Clase::etiqueta, {480, 488, 100, 20}, "", 0, 0, en<&VadriloPane::txtVelocidad>},
+    {Clase::casilla, {186, 462, 360, 20}, "Sin aceleración (movimiento lineal)", 0, 0,
+     en<&VadriloPane::sinAceleracion>, accionCambio},
+    {Clase::casilla, {36, 432, 540, 20},
+     "Curva propia (sustituye a la velocidad y la aceleración del sistema)", 0, 0,
+     en<&VadriloPane::curva>, accionCambio},
+};
+
+struct FilaCurva {
+  const char* texto;
+  double minimo, maximo;
+  Guardar deslizador, valor;
+};
+
+// Los intervalos son los recortes que aplica el agente a las mismas preferencias.
+const FilaCurva filasCurva[] = {
+    {"Sensibilidad:", 0.2, 4.0, en<&VadriloPane::cSens>, en<&VadriloPane::tSens>},
+    {"Aceleración:", 0.0, 2.0, en<&VadriloPane::cAcel>, en<&VadriloPane::tAcel>},
+    {"Umbral:", 0.0, 10.0, en<&VadriloPane::cUmbral>, en<&VadriloPane::tUmbral>},
+    {"Exponente:", 1.0, 3.0, en<&VadriloPane::cExp>, en<&VadriloPane::tExp>},
+    {"Tope:", 1.0, 10.0, en<&VadriloPane::cTope>, en<&VadriloPane::tTope>},
+};
+
+// Controles 58 a 63: el pie.
+const Fila abajo[] = {
+    {Clase::etiqueta, {20, 84, 420, 30},
+     "Sin ratón: ⌃ Ctrl + ⌥ Opción + ⌘ Cmd + ⇧ Mayúsculas a la vez quitan la curva y el control "
+     "del puntero.",
+     0, 0, nullptr, nullptr, 11},
+    {Clase::pulsador, {440, 84, 145, 30}, "Restablecer puntero", 0, 0,
+     en<&VadriloPane::restablecerBtn>, selector(&VadriloPane::restablecer)},
+    {Clase::etiqueta, {20, 40, 420, 34}, "", 0, 0, en<&VadriloPane::aviso>},
+    {Clase::pulsador, {440, 40, 145, 30}, "Guardar", 0, 0, en<&VadriloPane::guardarBtn>,
+     selector(&VadriloPane::guardarCambios)},
+    {Clase::etiqueta, {20, 8, 450, 20}, "", 0, 0, en<&VadriloPane::estado>, nullptr, 11},
+    {Clase::pulsador, {475, 4, 110, 26}, "Desinstalar…", 0, 0, nullptr,
+     selector(&VadriloPane::desinstalar), 11},
+};
+
+// Títulos de las acciones por código, y su orden en el menú (-1: separador).
+const char* const titulosAccion[] = {"Normal",
+                                     "Clic izquierdo",
+                                     "Clic derecho",
+                                     "Clic central",
+                                     "Atrás (Cmd-←)",
+                                     "Adelante (Cmd-→)",
+                                     "Exposé: todas las ventanas",
+                                     "Exposé: ventanas de la aplicación",
+                                     "Mostrar el escritorio",
+                                     "Dashboard",
+                                     "Atajo de teclado",
+                                     "Abrir una aplicación",
+                                     "Doble clic"};
+const int orden[] = {0, -1, 1, 2, 3, 12, -1, 4, 5, -1, 6, 7, 8, 9, -1, 10, 11};
+const char* const titulosFila[] = {"", "Derecho:", "Central (rueda):", "Botón 4:", "Botón 5:"};
+
+}  // namespace
+
+ui::CampoTexto* VadriloPane::etiqueta(const std::string& texto, Marco marco) {
+  auto e = std::make_unique<ui::CampoTexto>(marco);
+  e->ponerTexto(texto);
+  e->ponerBisel(false);
+  e->ponerEditable(false);
+  e->ponerSeleccionable(false);
+  e->ponerDibujaFondo(false);
+  return mainView()->agregar(std::move(e));
+}
+
+ui::Boton* VadriloPane::casilla(const std::string& titulo, Marco marco) {
+  auto b = std::make_unique<ui::Boton>(marco);
+  b->ponerTipo(ui::Boton::Tipo::casilla);
+  b->ponerTitulo(titulo);
+  b->ponerObjetivo(this);
+  b->ponerAccion(accionCambio);
+  return mainView()->agregar(std::move(b));
+}
+
+ui::Deslizador* VadriloPane::deslizador(Marco marco, double minimo, double maximo) {
+  auto d = std::make_unique<ui::Deslizador>(marco);
+  d->ponerMinimo(minimo);
+  d->ponerMaximo(maximo);
+  d->ponerContinuo(true);  // manda la acción mientras se arrastra
+  d->ponerObjetivo(this);
+  d->ponerAccion(accionCambio);
+  return mainView()->agregar(std::move(d));
+}
+
+namespace {
+
+ui::Vista* hacer(VadriloPane& p, const Fila& f) {
+  switch (f.clase) {
+    case Clase::etiqueta: return p.etiqueta(f.texto, f.marco);
+    case Clase::casilla: return p.casilla(f.texto, f.marco);
+    case Clase::deslizador: return p.deslizador(f.marco, f.minimo, f.maximo);
+    case Clase::emergenteModo: {
+      // Sin etiquetas: el índice del item es el modo de la rueda.
+      auto m = std::make_unique<ui::Emergente>(f.marco, false);
+      m->agregarItems({"Del sistema", "Por líneas", "Suave"});
+      m->ponerObjetivo(&p);
+      m->ponerAccion(f.accion);
+      return p.mainView()->agregar(std::move(m));
+    }
+    case Clase::pulsador: {
+      auto b = std::make_unique<ui::Boton>(f.marco);
+      b->ponerBisel(ui::Boton::Bisel::redondeado);
+      b->ponerTitulo(f.texto);
+      b->ponerObjetivo(&p);
+      b->ponerAccion(f.accion);
+      return p.mainView()->agregar(std::move(b));
+    }
+  }
+  return nullptr;
+}
+
+void hacerFilas(VadriloPane& p, const Fila* filas, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const Fila& f = filas[i];
+    ui::Vista* v = hacer(p, f);
+    if (f.fuente > 0) {
+      static_cast<ui::Control*>(v)->ponerFuente(f.negrita ? ui::fuenteNegrita(f.fuente)
+                                                          : ui::fuenteSistema(f.fuente));
+    }
+    if (f.campo != nullptr) f.campo(p, v);
+  }
+}
+
+void hacerCurva(VadriloPane& p) {
+  for (int k = 0; k < 5; ++k) {
+    const FilaCurva& f = filasCurva[k];
+    double y = 406 - 26 * k;
+    p.etiqueta(f.texto, {56, y, 130, 20});
+    f.deslizador(p, p.deslizador({190, y, 280, 22}, f.minimo, f.maximo));
+    f.valor(p, p.etiqueta("", {480, y, 110, 20}));
+  }
+}
+
+std::unique_ptr<ui::Emergente> menuAcciones(VadriloPane& p, int n, Marco marco) {
+  auto m = std::make_unique<ui::Emergente>(marco, false);
+  for (int c : orden) {
+    if (c < 0) {
+      m->agregarSeparador();
+    } else {
+      m->agregarItem(titulosAccion[c]);
+      m->ponerEtiquetaUltimo(c);
+    }
+  }
+  m->ponerEtiqueta(n);
+  m->ponerObjetivo(&p);
+  m->ponerAccion(accionCambio);
+  return m;
+}
+
+template <class B>
+std::unique_ptr<B> botonDeFila(int n, Marco marco, const char* titulo) {
+  auto b = std::make_unique<B>(marco);
+  b->ponerBisel(ui::Boton::Bisel::redondeado);
+  b->ponerTitulo(titulo);
+  b->ponerEtiqueta(n);
+  return b;
+}
+
+void hacerBotones(VadriloPane& p) {
+  for (int n = 1; n <= 4; ++n) {
+    double yl = 232 - 32 * (n - 1), yp = yl - 4;
+    p.etiqueta(titulosFila[n], {36, yl, 110, 20});
+    p.accion[n] = p.mainView()->agregar(menuAcciones(p, n, {150, yp, 230, 26}));
+    auto g = botonDeFila<VDRGrabador>(n, {386, yp, 120, 28}, "Grabar atajo");
+    g->prepararCon(&p, selector(&VadriloPane::atajoGrabado));
+    p.grabador[n] = p.mainView()->agregar(std::move(g));
+    // El mismo marco que el grabador: sólo uno de los dos se ve a la vez.
+    auto e = botonDeFila<ui::Boton>(n, {386, yp, 120, 28}, "Elegir…");
+    e->ponerObjetivo(&p);
+    e->ponerAccion(selector(&VadriloPane::elegir));
+    p.elegirApp[n] = p.mainView()->agregar(std::move(e));
+    p.detalle[n] = p.etiqueta("", {508, yl, 85, 20});
+    p.detalle[n]->ponerFuente(ui::fuenteSistema(11));
+  }
+}
+
+// Lo que el pie no dice en su tabla: el aviso rojo y oculto, "Guardar" apagado, y el botón de
+// desinstalar en tamaño pequeño.
+void ajustarPie(VadriloPane& p) {
+  p.aviso->ponerColorTexto(ui::colorRojo);
+  p.aviso->ponerOculta(true);
+  p.guardarBtn->ponerHabilitado(false);
+  auto* desinstalar = static_cast<ui::Boton*>(p.mainView()->subvistas().back().get());
+  desinstalar->ponerTamanoControl(ui::Boton::Tamano::pequeno);
+}
+
+}  // namespace
+
+ui::Vista* VadriloPane::loadMainView() {
+  setMainView(std::make_unique<ui::Vista>(Marco{0, 0, 595, 800}));
+  hacerFilas(*this, arriba, std::size(arriba));
+  hacerCurva(*this);
+  etiqueta("Botones", {20, 262, 300, 20})->ponerFuente(ui::fuenteNegrita(13));
+  hacerBotones(*this);
+  hacerFilas(*this, abajo, std::size(abajo));
+  ajustarPie(*this);
+  estado->ponerColorTexto(ui::colorGrisOscuro);
+  mainViewDidLoad();
+  return mainView();
+}
+
+}  // namespace panel
