@@ -3,13 +3,20 @@
 
 namespace panel {
 
-VadriloPane::~VadriloPane() = default;
+// Nada pendiente puede llamar a un panel que ya no existe.
+VadriloPane::~VadriloPane() {
+  ui::cancelarLlamadas(this);
+}
 
-void VadriloPane::mainViewDidLoad() { cargarValores(); }
+void VadriloPane::mainViewDidLoad() {
+  cargarValores();
+}
 
 // Todavía sin prueba en el panel: nada queda pendiente de guardar, y no hay aviso que mostrar
 // ni que ocultar. Los cambios del puntero los sigue guardando la prueba del agente.
-bool VadriloPane::hayCambiosSinGuardar() { return false; }
+bool VadriloPane::hayCambiosSinGuardar() {
+  return false;
+}
 void VadriloPane::empezarPrueba() {}
 void VadriloPane::ocultarPrueba() {}
 void VadriloPane::guardarCambios(ui::Objeto*) {}

@@ -5,7 +5,9 @@ namespace panel {
 
 // Todavía sin guardar atajos: al acabar una grabación sólo se refresca la vista, que vuelve a
 // mostrar el texto guardado.
-void VadriloPane::atajoGrabado(ui::Objeto*) { refrescarTextos(); }
+void VadriloPane::atajoGrabado(ui::Objeto*) {
+  refrescarTextos();
+}
 void VadriloPane::elegir(ui::Objeto*) {}
 
 }  // namespace panel

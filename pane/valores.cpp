@@ -36,7 +36,9 @@ int codigoMostrado(double x, int minimo, int maximo) {
   return static_cast<int>(std::clamp(std::trunc(x), double(minimo), double(maximo)));
 }
 
-Valor logico(const ui::Boton* b) { return Valor::booleano(b->estado() == 1); }
+Valor logico(const ui::Boton* b) {
+  return Valor::booleano(b->estado() == 1);
+}
 
 }  // namespace
 

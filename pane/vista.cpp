@@ -38,10 +38,20 @@ const ui::Selector accionCambio = selector(&VadriloPane::cambio);
 // Controles 1 a 21: la rueda y el puntero.
 const Fila arriba[] = {
     {Clase::etiqueta, {20, 760, 300, 20}, "Rueda", 0, 0, nullptr, nullptr, 13, true},
-    {Clase::casilla, {36, 732, 520, 20}, "Invertir el sentido vertical (como en los Mac actuales)",
-     0, 0, en<&VadriloPane::invertirV>, accionCambio},
-    {Clase::casilla, {36, 708, 520, 20}, "Invertir el sentido horizontal", 0, 0,
-     en<&VadriloPane::invertirH>, accionCambio},
+    {Clase::casilla,
+     {36, 732, 520, 20},
+     "Invertir el sentido vertical (como en los Mac actuales)",
+     0,
+     0,
+     en<&VadriloPane::invertirV>,
+     accionCambio},
+    {Clase::casilla,
+     {36, 708, 520, 20},
+     "Invertir el sentido horizontal",
+     0,
+     0,
+     en<&VadriloPane::invertirH>,
+     accionCambio},
     {Clase::etiqueta, {36, 676, 110, 20}, "Desplazamiento:"},
     {Clase::emergenteModo, {150, 672, 200, 26}, "", 0, 0, en<&VadriloPane::modo>, accionCambio},
     {Clase::etiqueta, {56, 642, 130, 20}, "Líneas por paso:"},
@@ -54,17 +64,36 @@ const Fila arriba[] = {
     {Clase::deslizador, {190, 586, 280, 22}, "", 60, 500, en<&VadriloPane::duracion>, accionCambio},
     {Clase::etiqueta, {480, 586, 90, 20}, "", 0, 0, en<&VadriloPane::txtDuracion>},
     {Clase::etiqueta, {20, 546, 300, 20}, "Puntero", 0, 0, nullptr, nullptr, 13, true},
-    {Clase::casilla, {36, 518, 540, 20},
-     "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)", 0, 0,
-     en<&VadriloPane::controlarPuntero>, accionCambio},
+    {Clase::casilla,
+     {36, 518, 540, 20},
+     "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)",
+     0,
+     0,
+     en<&VadriloPane::controlarPuntero>,
+     accionCambio},
     {Clase::etiqueta, {56, 488, 130, 20}, "Velocidad:"},
-    {Clase::deslizador, {190, 488, 280, 22}, "", 0.2, 6.0, en<&VadriloPane::velocidad>, accionCambio},
+    {Clase::deslizador,
+     {190, 488, 280, 22},
+     "",
+     0.2,
+     6.0,
+     en<&VadriloPane::velocidad>,
+     accionCambio},
     {Clase::etiqueta, {480, 488, 100, 20}, "", 0, 0, en<&VadriloPane::txtVelocidad>},
-    {Clase::casilla, {186, 462, 360, 20}, "Sin aceleración (movimiento lineal)", 0, 0,
-     en<&VadriloPane::sinAceleracion>, accionCambio},
-    {Clase::casilla, {36, 432, 540, 20},
-     "Curva propia (sustituye a la velocidad y la aceleración del sistema)", 0, 0,
-     en<&VadriloPane::curva>, accionCambio},
+    {Clase::casilla,
+     {186, 462, 360, 20},
+     "Sin aceleración (movimiento lineal)",
+     0,
+     0,
+     en<&VadriloPane::sinAceleracion>,
+     accionCambio},
+    {Clase::casilla,
+     {36, 432, 540, 20},
+     "Curva propia (sustituye a la velocidad y la aceleración del sistema)",
+     0,
+     0,
+     en<&VadriloPane::curva>,
+     accionCambio},
 };
 
 struct FilaCurva {
@@ -84,18 +113,39 @@ const FilaCurva filasCurva[] = {
 
 // Controles 58 a 63: el pie.
 const Fila abajo[] = {
-    {Clase::etiqueta, {20, 84, 420, 30},
+    {Clase::etiqueta,
+     {20, 84, 420, 30},
      "Sin ratón: ⌃ Ctrl + ⌥ Opción + ⌘ Cmd + ⇧ Mayúsculas a la vez quitan la curva y el control "
      "del puntero.",
-     0, 0, nullptr, nullptr, 11},
-    {Clase::pulsador, {440, 84, 145, 30}, "Restablecer puntero", 0, 0,
-     en<&VadriloPane::restablecerBtn>, selector(&VadriloPane::restablecer)},
+     0,
+     0,
+     nullptr,
+     nullptr,
+     11},
+    {Clase::pulsador,
+     {440, 84, 145, 30},
+     "Restablecer puntero",
+     0,
+     0,
+     en<&VadriloPane::restablecerBtn>,
+     selector(&VadriloPane::restablecer)},
     {Clase::etiqueta, {20, 40, 420, 34}, "", 0, 0, en<&VadriloPane::aviso>},
-    {Clase::pulsador, {440, 40, 145, 30}, "Guardar", 0, 0, en<&VadriloPane::guardarBtn>,
+    {Clase::pulsador,
+     {440, 40, 145, 30},
+     "Guardar",
+     0,
+     0,
+     en<&VadriloPane::guardarBtn>,
      selector(&VadriloPane::guardarCambios)},
     {Clase::etiqueta, {20, 8, 450, 20}, "", 0, 0, en<&VadriloPane::estado>, nullptr, 11},
-    {Clase::pulsador, {475, 4, 110, 26}, "Desinstalar…", 0, 0, nullptr,
-     selector(&VadriloPane::desinstalar), 11},
+    {Clase::pulsador,
+     {475, 4, 110, 26},
+     "Desinstalar…",
+     0,
+     0,
+     nullptr,
+     selector(&VadriloPane::desinstalar),
+     11},
 };
 
 // Títulos de las acciones por código, y su orden en el menú (-1: separador).
@@ -150,9 +200,12 @@ namespace {
 
 ui::Vista* hacer(VadriloPane& p, const Fila& f) {
   switch (f.clase) {
-    case Clase::etiqueta: return p.etiqueta(f.texto, f.marco);
-    case Clase::casilla: return p.casilla(f.texto, f.marco);
-    case Clase::deslizador: return p.deslizador(f.marco, f.minimo, f.maximo);
+    case Clase::etiqueta:
+      return p.etiqueta(f.texto, f.marco);
+    case Clase::casilla:
+      return p.casilla(f.texto, f.marco);
+    case Clase::deslizador:
+      return p.deslizador(f.marco, f.minimo, f.maximo);
     case Clase::emergenteModo: {
       // Sin etiquetas: el índice del item es el modo de la rueda.
       auto m = std::make_unique<ui::Emergente>(f.marco, false);

@@ -11,7 +11,8 @@ namespace pruebas {
 
 class ConPanel : public ConMundo {
  public:
-  explicit ConPanel(sim::Opciones o = {}) : ConMundo(o), anfitrion(mundo.crearProceso("System Preferences")) {}
+  explicit ConPanel(sim::Opciones o = {})
+      : ConMundo(o), anfitrion(mundo.crearProceso("System Preferences")) {}
   ~ConPanel() {
     if (panel_) mundo.en(anfitrion, [&] { panel_.reset(); });
   }

@@ -62,7 +62,8 @@ TEST(PanelValores, CargarNoEscribeNadaNiPideRecargar) {
   c.cargar();
   c.mundo.avanzar(5);
   EXPECT_EQ(recargas(c.mundo), 0u);
-  EXPECT_FALSE(std::filesystem::exists(c.mundo.carpetaPreferencias() / "org.vadrilo.Vadrilo.plist"));
+  EXPECT_FALSE(
+      std::filesystem::exists(c.mundo.carpetaPreferencias() / "org.vadrilo.Vadrilo.plist"));
 }
 
 TEST(PanelValores, CargaLoGuardadoLeyendoNumerosTextosYBooleanos) {
@@ -218,7 +219,9 @@ struct CasoFila {
   std::string tituloGrabador, detalle;
 };
 
-void PrintTo(const CasoFila& c, std::ostream* os) { *os << c.nombre; }
+void PrintTo(const CasoFila& c, std::ostream* os) {
+  *os << c.nombre;
+}
 
 class FilaBoton : public ::testing::TestWithParam<CasoFila> {};
 

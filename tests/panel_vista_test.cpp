@@ -21,12 +21,16 @@ struct Esperado {
   Selector accion;
 };
 
-Selector cambio() { return selector(&VadriloPane::cambio); }
+Selector cambio() {
+  return selector(&VadriloPane::cambio);
+}
 
 std::vector<Esperado> controlesEsperados() {
   std::vector<Esperado> r = {
       {K::etiqueta, {20, 760, 300, 20}, "Rueda", nullptr},
-      {K::casilla, {36, 732, 520, 20}, "Invertir el sentido vertical (como en los Mac actuales)",
+      {K::casilla,
+       {36, 732, 520, 20},
+       "Invertir el sentido vertical (como en los Mac actuales)",
        cambio()},
       {K::casilla, {36, 708, 520, 20}, "Invertir el sentido horizontal", cambio()},
       {K::etiqueta, {36, 676, 110, 20}, "Desplazamiento:", nullptr},
@@ -41,14 +45,18 @@ std::vector<Esperado> controlesEsperados() {
       {K::deslizador, {190, 586, 280, 22}, "", cambio()},
       {K::etiqueta, {480, 586, 90, 20}, "", nullptr},
       {K::etiqueta, {20, 546, 300, 20}, "Puntero", nullptr},
-      {K::casilla, {36, 518, 540, 20},
-       "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)", cambio()},
+      {K::casilla,
+       {36, 518, 540, 20},
+       "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)",
+       cambio()},
       {K::etiqueta, {56, 488, 130, 20}, "Velocidad:", nullptr},
       {K::deslizador, {190, 488, 280, 22}, "", cambio()},
       {K::etiqueta, {480, 488, 100, 20}, "", nullptr},
       {K::casilla, {186, 462, 360, 20}, "Sin aceleración (movimiento lineal)", cambio()},
-      {K::casilla, {36, 432, 540, 20},
-       "Curva propia (sustituye a la velocidad y la aceleración del sistema)", cambio()},
+      {K::casilla,
+       {36, 432, 540, 20},
+       "Curva propia (sustituye a la velocidad y la aceleración del sistema)",
+       cambio()},
   };
   const char* curva[] = {"Sensibilidad:", "Aceleración:", "Umbral:", "Exponente:", "Tope:"};
   for (int k = 0; k < 5; ++k) {
@@ -67,25 +75,33 @@ std::vector<Esperado> controlesEsperados() {
     r.push_back({K::pulsador, {386, yp, 120, 28}, "Elegir…", selector(&VadriloPane::elegir)});
     r.push_back({K::etiqueta, {508, yl, 85, 20}, "", nullptr});
   }
-  r.push_back({K::etiqueta, {20, 84, 420, 30},
+  r.push_back({K::etiqueta,
+               {20, 84, 420, 30},
                "Sin ratón: ⌃ Ctrl + ⌥ Opción + ⌘ Cmd + ⇧ Mayúsculas a la vez quitan la curva y el "
                "control del puntero.",
                nullptr});
-  r.push_back({K::pulsador, {440, 84, 145, 30}, "Restablecer puntero",
+  r.push_back({K::pulsador,
+               {440, 84, 145, 30},
+               "Restablecer puntero",
                selector(&VadriloPane::restablecer)});
   r.push_back({K::etiqueta, {20, 40, 420, 34}, "", nullptr});
   r.push_back({K::pulsador, {440, 40, 145, 30}, "Guardar", selector(&VadriloPane::guardarCambios)});
   r.push_back({K::etiqueta, {20, 8, 450, 20}, "", nullptr});
-  r.push_back({K::pulsador, {475, 4, 110, 26}, "Desinstalar…", selector(&VadriloPane::desinstalar)});
+  r.push_back(
+      {K::pulsador, {475, 4, 110, 26}, "Desinstalar…", selector(&VadriloPane::desinstalar)});
   return r;
 }
 
 K claseDe(const Vista& v) {
   switch (v.clase()) {
-    case Vista::Clase::etiqueta: return K::etiqueta;
-    case Vista::Clase::deslizador: return K::deslizador;
-    case Vista::Clase::emergente: return K::emergente;
-    default: break;
+    case Vista::Clase::etiqueta:
+      return K::etiqueta;
+    case Vista::Clase::deslizador:
+      return K::deslizador;
+    case Vista::Clase::emergente:
+      return K::emergente;
+    default:
+      break;
   }
   if (dynamic_cast<const panel::VDRGrabador*>(&v) != nullptr) return K::grabador;
   const auto& b = static_cast<const Boton&>(v);
@@ -156,23 +172,26 @@ TEST(PanelVista, FuentesColoresYAjustesDelPie) {
   ConPanel c;
   VadriloPane& p = c.cargar();
   const auto& v = p.mainView()->subvistas();
-  for (int i : {0, 14, 36}) EXPECT_EQ(static_cast<const Control&>(*v[i]).fuente(), fuenteNegrita(13));
-  for (int i : {57, 61, 62}) EXPECT_EQ(static_cast<const Control&>(*v[i]).fuente(), fuenteSistema(11));
+  for (int i : {0, 14, 36})
+    EXPECT_EQ(static_cast<const Control&>(*v[i]).fuente(), fuenteNegrita(13));
+  for (int i : {57, 61, 62})
+    EXPECT_EQ(static_cast<const Control&>(*v[i]).fuente(), fuenteSistema(11));
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(p.detalle[n]->fuente(), fuenteSistema(11));
   EXPECT_EQ(p.aviso->colorTexto(), colorRojo);
   EXPECT_EQ(p.estado->colorTexto(), colorGrisOscuro);
   const auto& desinstalar = static_cast<const Boton&>(*v[62]);
   EXPECT_EQ(desinstalar.tamanoControl(), Boton::Tamano::pequeno);
-  for (const Boton* b : std::initializer_list<const Boton*>{p.restablecerBtn, p.guardarBtn, &desinstalar}) {
+  for (const Boton* b :
+       std::initializer_list<const Boton*>{p.restablecerBtn, p.guardarBtn, &desinstalar}) {
     EXPECT_EQ(b->bisel(), Boton::Bisel::redondeado);
   }
   // Los intervalos de los deslizadores son los recortes del agente.
   struct {
     const Deslizador* d;
     double min, max;
-  } rangos[] = {{p.lineas, 1, 12},   {p.pixeles, 10, 200}, {p.duracion, 60, 500},
-                {p.velocidad, 0.2, 6}, {p.cSens, 0.2, 4},   {p.cAcel, 0, 2},
-                {p.cUmbral, 0, 10},  {p.cExp, 1, 3},       {p.cTope, 1, 10}};
+  } rangos[] = {{p.lineas, 1, 12},     {p.pixeles, 10, 200}, {p.duracion, 60, 500},
+                {p.velocidad, 0.2, 6}, {p.cSens, 0.2, 4},    {p.cAcel, 0, 2},
+                {p.cUmbral, 0, 10},    {p.cExp, 1, 3},       {p.cTope, 1, 10}};
   for (const auto& r : rangos) {
     EXPECT_EQ(r.d->minimo(), r.min);
     EXPECT_EQ(r.d->maximo(), r.max);
@@ -182,24 +201,23 @@ TEST(PanelVista, FuentesColoresYAjustesDelPie) {
 TEST(PanelVista, CadaMenuDeAccionesTiene13ItemsY4SeparadoresEnSuOrden) {
   ConPanel c;
   VadriloPane& p = c.cargar();
-  const std::vector<std::pair<int, std::string>> orden = {
-      {0, "Normal"},
-      {-1, ""},
-      {1, "Clic izquierdo"},
-      {2, "Clic derecho"},
-      {3, "Clic central"},
-      {12, "Doble clic"},
-      {-1, ""},
-      {4, "Atrás (Cmd-←)"},
-      {5, "Adelante (Cmd-→)"},
-      {-1, ""},
-      {6, "Exposé: todas las ventanas"},
-      {7, "Exposé: ventanas de la aplicación"},
-      {8, "Mostrar el escritorio"},
-      {9, "Dashboard"},
-      {-1, ""},
-      {10, "Atajo de teclado"},
-      {11, "Abrir una aplicación"}};
+  const std::vector<std::pair<int, std::string>> orden = {{0, "Normal"},
+                                                          {-1, ""},
+                                                          {1, "Clic izquierdo"},
+                                                          {2, "Clic derecho"},
+                                                          {3, "Clic central"},
+                                                          {12, "Doble clic"},
+                                                          {-1, ""},
+                                                          {4, "Atrás (Cmd-←)"},
+                                                          {5, "Adelante (Cmd-→)"},
+                                                          {-1, ""},
+                                                          {6, "Exposé: todas las ventanas"},
+                                                          {7, "Exposé: ventanas de la aplicación"},
+                                                          {8, "Mostrar el escritorio"},
+                                                          {9, "Dashboard"},
+                                                          {-1, ""},
+                                                          {10, "Atajo de teclado"},
+                                                          {11, "Abrir una aplicación"}};
   for (int n = 1; n <= 4; ++n) {
     Emergente& m = *p.accion[n];
     EXPECT_EQ(m.etiqueta(), n);
@@ -263,6 +281,28 @@ TEST(PanelVista, ElAnfitrionPideLaVistaUnaSolaVez) {
   ASSERT_NE(anfitrion.panel()->mainView(), nullptr);
   EXPECT_EQ(anfitrion.panel()->mainView()->subvistas().size(), 63u);
   EXPECT_EQ(anfitrion.dejar(), std::optional<bool>(true));
+}
+
+}  // namespace
+
+#include "mundo/svg.h"
+
+namespace {
+
+// El dibujo de la vista por defecto, para que una persona lo mire: queda junto a las pruebas.
+TEST(PanelVista, ElDibujoDeLaVistaPorDefecto) {
+  ConPanel c;
+  VadriloPane& p = c.cargar();
+  std::string svg = sim::dibujarSvg(*p.mainView());
+  for (const char* texto : {"Rueda", "Puntero", "Botones", "Suave", "Normal", "160 ms",
+                            "Restablecer puntero", "Guardar", "Desinstalar…", "× 6.0 máx."}) {
+    EXPECT_NE(svg.find(texto), std::string::npos) << texto;
+  }
+  // Lo oculto no se dibuja: ni el aviso ni los botones de fila de las acciones sin ellos.
+  EXPECT_EQ(svg.find("Grabar atajo"), std::string::npos);
+  EXPECT_EQ(svg.find("Elegir…"), std::string::npos);
+  EXPECT_TRUE(sim::guardarSvg(*p.mainView(), "panel-por-defecto.svg"));
+  EXPECT_TRUE(sim::guardarSvg(*p.mainView(), "panel-por-defecto-con-ocultos.svg", true));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ Anfitrion::~Anfitrion() {
   if (panel_ && mundo_.vivo(pid_)) mundo_.en(pid_, [&] { panel_.reset(); });
 }
 
-void Anfitrion::en(const std::function<void()>& f) { mundo_.en(pid_, f); }
+void Anfitrion::en(const std::function<void()>& f) {
+  mundo_.en(pid_, f);
+}
 
 void Anfitrion::seleccionar() {
   en([&] {
@@ -33,9 +35,15 @@ std::optional<bool> Anfitrion::dejar() {
       return;
     }
     switch (panel_->shouldUnselect()) {
-      case PanelPreferencias::RespuestaSalida::ahora: r = true; break;
-      case PanelPreferencias::RespuestaSalida::cancelar: r = false; break;
-      case PanelPreferencias::RespuestaSalida::despues: r = panel_->respuestaSalida(); break;
+      case PanelPreferencias::RespuestaSalida::ahora:
+        r = true;
+        break;
+      case PanelPreferencias::RespuestaSalida::cancelar:
+        r = false;
+        break;
+      case PanelPreferencias::RespuestaSalida::despues:
+        r = panel_->respuestaSalida();
+        break;
     }
   });
   return r;

@@ -3,6 +3,7 @@
 #include "plataforma/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "mundo_interno.h"
 
@@ -43,6 +44,7 @@ void Deslizador::ponerMaximo(double x) {
 }
 
 void Deslizador::ponerValor(double x) {
+  if (std::isnan(x)) x = minimo_;  // un NaN no es ninguna posición del mando
   valor_ = std::clamp(x, minimo_, std::max(minimo_, maximo_));
 }
 
@@ -56,7 +58,9 @@ void Emergente::agregarItem(std::string titulo) {
   if (seleccionado_ < 0) seleccionado_ = static_cast<int>(items_.size()) - 1;
 }
 
-void Emergente::agregarSeparador() { items_.push_back(Item{"", 0, true}); }
+void Emergente::agregarSeparador() {
+  items_.push_back(Item{"", 0, true});
+}
 
 void Emergente::ponerEtiquetaUltimo(int etiqueta) {
   if (!items_.empty()) items_.back().etiqueta = etiqueta;
@@ -92,6 +96,10 @@ const Emergente::Item* Emergente::itemSeleccionado() const {
 
 Ventana::Ventana(Vista* contenido) : contenido_(contenido) {
   if (contenido_ != nullptr) contenido_->ventana_ = this;
+}
+
+Ventana::~Ventana() {
+  if (contenido_ != nullptr) contenido_->ventana_ = nullptr;
 }
 
 bool Ventana::hacerPrimerRespondedor(Vista* v) {
@@ -131,7 +139,9 @@ void PanelPreferencias::setMainView(std::unique_ptr<Vista> v) {
   ventana_ = std::make_unique<Ventana>(vista_.get());
 }
 
-void PanelPreferencias::replyToShouldUnselect(bool salir) { respuesta_ = salir; }
+void PanelPreferencias::replyToShouldUnselect(bool salir) {
+  respuesta_ = salir;
+}
 
 // Llamadas diferidas: un reloj de una vez por llamada, anotado en el proceso para poder
 // cancelarlo.
@@ -170,22 +180,37 @@ void cancelarLlamadas(Objeto* objetivo, Selector s, Objeto* arg) {
   });
 }
 
+void cancelarLlamadas(Objeto* objetivo) {
+  if (interno::procesoActual() == nullptr) return;
+  std::erase_if(diferidas(), [&](const std::shared_ptr<Diferida>& d) {
+    bool es = d->objetivo == objetivo;
+    if (es) d->reloj.invalidar();
+    return es;
+  });
+}
+
 std::unique_ptr<Temporizador> Temporizador::programar(double intervaloS, Objeto* objetivo,
                                                       Selector s, bool repite) {
   std::unique_ptr<Temporizador> t(new Temporizador());
   t->objetivo_ = objetivo;
   t->selector_ = s;
-  t->reloj_ = Reloj::crear(ahoraAbsoluto() + intervaloS, repite ? intervaloS : 0, alDisparar,
-                           t.get());
+  t->reloj_ =
+      Reloj::crear(ahoraAbsoluto() + intervaloS, repite ? intervaloS : 0, alDisparar, t.get());
   agregarAlBucle(t->reloj_);
   return t;
 }
 
-Temporizador::~Temporizador() { invalidar(); }
+Temporizador::~Temporizador() {
+  invalidar();
+}
 
-void Temporizador::invalidar() { reloj_.invalidar(); }
+void Temporizador::invalidar() {
+  reloj_.invalidar();
+}
 
-bool Temporizador::valido() const { return reloj_.valido(); }
+bool Temporizador::valido() const {
+  return reloj_.valido();
+}
 
 void Temporizador::alDisparar(Reloj*, void* info) {
   auto* t = static_cast<Temporizador*>(info);

@@ -53,14 +53,18 @@ struct Fuente {
   bool negrita = false;
   friend bool operator==(const Fuente&, const Fuente&) = default;
 };
-inline Fuente fuenteSistema(double tamano) { return Fuente{tamano, false}; }
-inline Fuente fuenteNegrita(double tamano) { return Fuente{tamano, true}; }
+inline Fuente fuenteSistema(double tamano) {
+  return Fuente{tamano, false};
+}
+inline Fuente fuenteNegrita(double tamano) {
+  return Fuente{tamano, true};
+}
 
 // Un evento de teclado tal como lo da el sistema de ventanas.
 struct EventoTecla {
-  std::uint32_t tipo = 10;            // pulsación (10) o suelta (11)
+  std::uint32_t tipo = 10;                    // pulsación (10) o suelta (11)
   std::u16string caracteresSinModificadores;  // en UTF-16, como el sistema
-  std::uint64_t banderas = 0;          // modificadores, con los bits de los eventos
+  std::uint64_t banderas = 0;                 // modificadores, con los bits de los eventos
   std::uint16_t codigoTecla = 0;
 };
 inline constexpr std::uint32_t teclaAbajo = 10;
@@ -246,6 +250,7 @@ class Emergente : public Control {
 class Ventana : public Objeto {
  public:
   explicit Ventana(Vista* contenido);
+  ~Ventana() override;
   Vista* contenido() const { return contenido_; }
   Vista* primerRespondedor() const { return primer_; }
   // Ninguno (nulo) vale; false si el actual no quiere dejarlo o el nuevo no lo acepta.
@@ -266,12 +271,14 @@ class Ventana : public Objeto {
 // objetivo, selector y argumento.
 void llamarDespues(Objeto* objetivo, Selector s, Objeto* arg, double retrasoS);
 void cancelarLlamadas(Objeto* objetivo, Selector s, Objeto* arg);
+// Todas las pendientes de un objetivo, sea cual sea su selector.
+void cancelarLlamadas(Objeto* objetivo);
 
 // Un temporizador que repite en el bucle principal y manda su selector con él de argumento.
 class Temporizador : public Objeto {
  public:
-  static std::unique_ptr<Temporizador> programar(double intervaloS, Objeto* objetivo,
-                                                 Selector s, bool repite);
+  static std::unique_ptr<Temporizador> programar(double intervaloS, Objeto* objetivo, Selector s,
+                                                 bool repite);
   ~Temporizador() override;
   void invalidar();
   bool valido() const;
