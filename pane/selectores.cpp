@@ -1,13 +1,80 @@
-// Los atajos y las aplicaciones de los botones.
+// Las dos acciones que piden algo más que elegir en el menú: un atajo de teclado grabado con el
+// grabador de la fila y una aplicación elegida en el panel de abrir.
+#include <cstdio>
+
+#include "agent/nombres.h"
 #include "pane/vadrilo_pane.h"
+#include "plataforma/texto.h"
 
 namespace panel {
 
-// Todavía sin guardar atajos: al acabar una grabación sólo se refresca la vista, que vuelve a
-// mostrar el texto guardado.
-void VadriloPane::atajoGrabado(ui::Objeto*) {
-  refrescarTextos();
+using plataforma::Valor;
+
+namespace {
+
+constexpr std::uint64_t mascaraModificadores = 0x1E0000;
+
+std::string claveBoton(int n, const char* sufijo) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, vadrilo::formatoBoton, n, sufijo);
+  return buf;
 }
-void VadriloPane::elegir(ui::Objeto*) {}
+
+// Los símbolos, en el orden en que se ponen delante de la tecla.
+std::string simbolos(std::uint64_t banderas) {
+  std::string s;
+  if (banderas & 0x40000) s += "⌃";
+  if (banderas & 0x80000) s += "⌥";
+  if (banderas & 0x20000) s += "⇧";
+  if (banderas & 0x100000) s += "⌘";
+  return s;
+}
+
+// La tecla en mayúsculas; las de control y las de 0xF700 en adelante (flechas, funciones,
+// Inicio, Fin...) no se ven: van por su código.
+std::string parteTecla(const ui::EventoTecla& e) {
+  std::u16string m = plataforma::aMayusculas(e.caracteresSinModificadores);
+  if (m.empty() || static_cast<std::uint16_t>(m[0] - 0x20) > 0xF6DF) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "tecla %d", e.codigoTecla);
+    return buf;
+  }
+  return plataforma::aUtf8(m);
+}
+
+}  // namespace
+
+void VadriloPane::atajoGrabado(ui::Objeto* evento) {
+  auto* g = dynamic_cast<VDRGrabador*>(ventana()->primerRespondedor());
+  int n = g != nullptr ? g->etiqueta() : 0;
+  auto* tecla = dynamic_cast<ui::ObjetoTecla*>(evento);
+  if (tecla == nullptr || n == 0) {
+    refrescarTextos();  // el grabador vuelve a enseñar lo guardado
+    return;
+  }
+  const ui::EventoTecla& e = tecla->evento;
+  guardar(claveBoton(n, vadrilo::sufijoTecla).c_str(), Valor::entero(e.codigoTecla));
+  guardar(claveBoton(n, vadrilo::sufijoMods).c_str(),
+          Valor::entero(static_cast<std::int64_t>(e.banderas & mascaraModificadores)));
+  guardar(claveBoton(n, vadrilo::sufijoTexto).c_str(),
+          Valor::cadena(simbolos(e.banderas) + parteTecla(e)));
+  // Al soltar el foco, el grabador avisa otra vez sin evento: ya enseña el texto nuevo.
+  ventana()->hacerPrimerRespondedor(nullptr);
+  cambio(nullptr);
+}
+
+void VadriloPane::elegir(ui::Objeto* remitente) {
+  auto* boton = dynamic_cast<ui::Vista*>(remitente);
+  int n = boton != nullptr ? boton->etiqueta() : 0;
+  ui::PanelAbrir panel;
+  panel.ponerPuedeElegirCarpetas(false);
+  panel.ponerSeleccionMultiple(false);
+  if (panel.ejecutarModal("/Applications", "", {"app"}) != ui::PanelAbrir::respuestaAceptar ||
+      panel.nombres().empty()) {
+    return;
+  }
+  guardar(claveBoton(n, vadrilo::sufijoApp).c_str(), Valor::cadena(panel.nombres().front()));
+  cambio(nullptr);
+}
 
 }  // namespace panel

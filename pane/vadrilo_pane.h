@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@
 namespace panel {
 
 namespace ui = plataforma::ui;
+
+// Los valores del puntero en las preferencias: cada una de las nueve claves con su valor, o
+// vacío (la marca de nulo) si no tiene ninguno.
+using FotoPuntero = std::map<std::string, std::optional<plataforma::Valor>, std::less<>>;
+bool mismaFoto(const FotoPuntero& a, const FotoPuntero& b);
 
 class VadriloPane : public ui::PanelPreferencias {
  public:
@@ -41,12 +47,36 @@ class VadriloPane : public ui::PanelPreferencias {
   void refrescarTextos();
   void avisar(ui::Objeto* = nullptr);
 
+  // El agente: instalarlo, arrancarlo y preguntarle.
+  void didSelect() override;
+  bool asegurarAgente();
+  bool esLeopardOMas() const;
+  std::string appAgente() const;
+  std::string rutaLaunchAgent() const;
+  void launchctl(const std::string& verbo);
+  plataforma::Arreglo itemsDeInicio();
+  void guardarItems(const plataforma::Arreglo& items);
+  bool quitarItemsVadrilo(plataforma::Arreglo& items, const std::string* conservar);
+  int pidAgente() const;
+  bool agenteEnMarcha() const;
+  void preguntarAgente(ui::Objeto* = nullptr);
+  void pong(const std::string* objeto);
+  void sinRespuesta(ui::Objeto* = nullptr);
+
   // La prueba del puntero en el panel.
+  FotoPuntero punteroEnPrefs();
+  void fotoGuardada();
   bool hayCambiosSinGuardar();
   void empezarPrueba();
+  void tic(ui::Objeto* temporizador);
   void ocultarPrueba();
+  void trasDeshacer(ui::Objeto* = nullptr);
+  void volverALoGuardado();
   void guardarCambios(ui::Objeto* remitente);
   void restablecer(ui::Objeto* remitente);
+  void deshecho();
+  RespuestaSalida shouldUnselect() override;
+  void alertaFin(ui::Alerta* alerta, int respuesta, void* contexto);
 
   // Atajos y aplicaciones de los botones.
   void atajoGrabado(ui::Objeto* evento);
@@ -54,6 +84,8 @@ class VadriloPane : public ui::PanelPreferencias {
 
   // Desinstalar.
   void desinstalar(ui::Objeto* remitente);
+  void desinstalarFin(ui::Alerta* alerta, int respuesta, void* contexto);
+  void acabarDesinstalacion(ui::Objeto* = nullptr);
 
   // Los controles, en el orden en que se declaran; la vista es su dueña.
   ui::Boton* invertirV = nullptr;
@@ -86,8 +118,11 @@ class VadriloPane : public ui::PanelPreferencias {
   ui::CampoTexto* aviso = nullptr;
   std::unique_ptr<ui::Temporizador> cuenta;
   std::int32_t quedan = 0;
-  std::optional<plataforma::Diccionario> guardado;
+  std::optional<FotoPuntero> guardado;
+  ui::Alerta* hoja = nullptr;  // la ventana es su dueña mientras está abierta
   bool respondio = false;
+  // La última instalación no pudo escribir el LaunchAgent: su aviso se queda a la vista.
+  bool fallaEscritura = false;
   // Por número de botón (1 derecho, 2 central, 3 y 4); la entrada 0 no se usa.
   std::array<ui::Emergente*, 5> accion{};
   std::array<VDRGrabador*, 5> grabador{};

@@ -2,7 +2,7 @@
 # Instala los paquetes de Debian que faltan para compilar y probar Vadrilo.
 set -euo pipefail
 
-paquetes=(g++ cmake ninja-build pkg-config libplist-dev libgtest-dev libgmock-dev libbenchmark-dev)
+paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")

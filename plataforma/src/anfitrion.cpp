@@ -16,15 +16,18 @@ void Anfitrion::en(const std::function<void()>& f) {
   mundo_.en(pid_, f);
 }
 
-void Anfitrion::seleccionar() {
+void Anfitrion::cargar() {
   en([&] {
-    if (!panel_) {
-      panel_ = fabrica_();
-      panel_->loadMainView();
-      ++vistasPedidas_;
-    }
-    panel_->didSelect();
+    if (panel_) return;
+    panel_ = fabrica_();
+    panel_->loadMainView();
+    ++vistasPedidas_;
   });
+}
+
+void Anfitrion::seleccionar() {
+  cargar();
+  en([&] { panel_->didSelect(); });
 }
 
 std::optional<bool> Anfitrion::dejar() {
@@ -34,6 +37,7 @@ std::optional<bool> Anfitrion::dejar() {
       r = true;
       return;
     }
+    panel_->olvidarRespuestaSalida();
     switch (panel_->shouldUnselect()) {
       case PanelPreferencias::RespuestaSalida::ahora:
         r = true;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "launchd.h"
 #include "mundo_interno.h"
 
 namespace sim {
@@ -67,6 +68,7 @@ Mundo::Mundo(Opciones opciones) : estado_(std::make_unique<Estado>()) {
 
 Mundo::~Mundo() {
   EstadoMundo& m = *estado_;
+  m.agenda.ponerTrasDisparo(nullptr);  // quien vigilaba puede no existir ya
   for (auto it = m.procesos.rbegin(); it != m.procesos.rend(); ++it) m.terminar(**it, 15);
   // Lo que quede en la agenda ya no tiene destino: se dispara en vacío y muere con el mundo.
   while (m.agenda.pendientes() > 0) m.agenda.correrUno(1e300);
@@ -94,6 +96,9 @@ void Mundo::asentar() {
 std::uint64_t Mundo::disparos() const {
   return estado_->agenda.disparos();
 }
+void Mundo::trasCadaPaso(std::function<void()> f) {
+  estado_->agenda.ponerTrasDisparo(std::move(f));
+}
 
 int Mundo::iniciar(const std::string& nombre, Entrada entrada) {
   Proceso& p = nuevoProceso(*estado_, nombre);
@@ -119,12 +124,8 @@ void Mundo::en(int pid, const std::function<void()>& f) {
 }
 
 void Mundo::senal(int pid, int numero) {
-  Proceso* p = estado_->buscar(pid);
-  if (p == nullptr || numero == 0) return;
-  estado_->anotar("señal",
-                  std::to_string(numero) + " a " + p->nombre + "[" + std::to_string(pid) + "]");
-  // Ningún programa nuestro instala manejadores: toda señal que llega lo termina.
-  estado_->terminar(*p, numero);
+  // Como cualquier otra: anotada y con su efecto (ningún programa nuestro tiene manejadores).
+  plataforma::interno::enviarSenal(*estado_, 0, pid, numero);
 }
 
 bool Mundo::vivo(int pid) const {
@@ -210,6 +211,13 @@ void Mundo::inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh, Bande
             {campoRuedaPuntos2, porSaturado(dh, 10)},
             {campoRuedaContinua, continua ? 1 : 0}},
            banderas);
+}
+
+void Mundo::prepararPanelAbrir(std::optional<std::string> ruta) {
+  estado_->alrededor.respuestasPanelAbrir.push_back(std::move(ruta));
+}
+const std::vector<PanelAbrirVisto>& Mundo::panelesAbrir() const {
+  return estado_->alrededor.panelesAbrir;
 }
 
 void Mundo::ponerFuncionDock(bool existe) {
@@ -314,6 +322,9 @@ const std::vector<Anotacion>& Mundo::diario() const {
 }
 
 void Mundo::olvidarAnotaciones() {
+  estado_->tareas.clear();
+  estado_->senales.clear();
+  estado_->lanzadas.clear();
   estado_->registro.clear();
   estado_->avisos.clear();
   estado_->entregados.clear();

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -148,6 +150,7 @@ class Proceso {
   int opcionesRegistro = 0;
   int facilidad = facilidadUsuario;
   std::unique_ptr<Hilo> hilo;
+  std::string paquete;  // el que cargó (su rutaPaqueteCargado); vacío si ninguno
 };
 
 // Pone un proceso como el que corre mientras vive el objeto y restaura el anterior al salir.
@@ -199,7 +202,11 @@ struct SistemaAlrededor {
   int hidRespuesta = 0;
   ConexionHidAbierta conexiones = 0;
   std::vector<sim::AceleracionPuesta> aceleraciones;
+  std::deque<std::optional<std::string>> respuestasPanelAbrir;  // vacío: cancelar
+  std::vector<sim::PanelAbrirVisto> panelesAbrir;
 };
+
+struct EstadoLaunchd;  // launchd.cpp
 
 struct EstadoMundo {
   sim::Opciones opciones;
@@ -216,6 +223,15 @@ struct EstadoMundo {
   std::vector<sim::Anotacion> diario;
   std::filesystem::path raiz, home, carpetaPrefs;
   std::string idHost = "0017f2a1b2c3";
+  // Programas por ruta (una entrada nula en /bin/launchctl es el launchctl propio), paquetes,
+  // tareas, señales y el espacio de trabajo: paquetes.cpp, archivos.cpp y launchd.cpp.
+  std::map<std::string, int (*)(int, char**)> programas{{"/bin/launchctl", nullptr}};
+  std::string rutaPanel;
+  bool fallaListaProcesos = false;
+  std::vector<sim::TareaVista> tareas;
+  std::vector<sim::SenalVista> senales;
+  std::vector<std::string> lanzadas;
+  std::shared_ptr<EstadoLaunchd> launchd;
 
   Proceso* buscar(int pid) const;
   void anotar(std::string clase, std::string texto);
@@ -238,6 +254,8 @@ void avisarTapsDesactivados(TipoEvento aviso);
 bool contiene(const Rect& r, Punto p);
 Punto dentroDePantallas(Punto desde, Punto hacia);
 void arrancarHilo(Proceso& p, int (*entrada)(int, char**));
+// Lo llama terminar al final: launchd vuelve a arrancar un trabajo que debe seguir vivo.
+void alTerminarProceso(EstadoMundo& m, Proceso& p);
 
 Proceso* procesoActual();
 Proceso& procesoActualOAbortar(const char* servicio);

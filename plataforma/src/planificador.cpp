@@ -75,6 +75,7 @@ bool Planificador::correrUno(double limite) {
   if (a->fecha_ > ahora_) ahora_ = a->fecha_;
   ++disparos_;
   a->disparar();
+  if (trasDisparo_) trasDisparo_();
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -40,6 +41,8 @@ class Planificador {
   double ahora() const { return ahora_; }
   void fijarAhora(double t) { ahora_ = t; }
   std::uint64_t disparos() const { return disparos_; }
+  // Lo que hay que mirar después de cada disparo (la sesión vigila así lo que cambia).
+  void ponerTrasDisparo(std::function<void()> f) { trasDisparo_ = std::move(f); }
   std::size_t pendientes() const { return monton_.size(); }
 
  private:
@@ -49,6 +52,7 @@ class Planificador {
   void intercambiar(std::size_t i, std::size_t j);
 
   std::vector<Agendable*> monton_;
+  std::function<void()> trasDisparo_;
   std::uint64_t siguienteOrden_ = 0;
   std::uint64_t disparos_ = 0;
   double ahora_ = 0;

@@ -158,6 +158,7 @@ void EstadoMundo::terminar(Proceso& p, std::optional<int> senal) {
   anotar("proceso", p.nombre + "[" + std::to_string(p.pid) + "] terminado" +
                         (senal ? " por la señal " + std::to_string(*senal)
                                : " con salida " + std::to_string(p.salida)));
+  alTerminarProceso(*this, p);
 }
 
 }  // namespace interno

@@ -134,6 +134,42 @@ void Ventana::mandarTecla(const EventoTecla& e) {
   if (primer_ != nullptr) primer_->pulsacionTecla(e);
 }
 
+Alerta* Alerta::mostrarComoHoja(std::unique_ptr<Alerta> a, Ventana& v, Objeto* delegado, Fin fin,
+                                void* contexto) {
+  // Una ventana lleva una sola hoja: la que hubiera se queda (el sistema no abre otra encima).
+  if (v.hoja_) return nullptr;
+  a->ventana_ = &v;
+  a->delegado_ = delegado;
+  a->fin_ = fin;
+  a->contexto_ = contexto;
+  v.hoja_ = std::move(a);
+  return v.hoja_.get();
+}
+
+void Alerta::terminar(int respuesta) {
+  if (ventana_ == nullptr || ventana_->hoja_.get() != this) return;
+  // La ventana la suelta al acabar: el fin aún la ve, luego se va.
+  std::unique_ptr<Alerta> yo = std::move(ventana_->hoja_);
+  ventana_ = nullptr;
+  if (delegado_ != nullptr && fin_ != nullptr) (delegado_->*fin_)(this, respuesta, contexto_);
+}
+
+int PanelAbrir::ejecutarModal(const std::string& directorio, const std::string&,
+                              const std::vector<std::string>& tipos) {
+  auto& a = interno::mundo().alrededor;
+  std::optional<std::string> r;
+  if (!a.respuestasPanelAbrir.empty()) {
+    r = a.respuestasPanelAbrir.front();
+    a.respuestasPanelAbrir.pop_front();
+  }
+  a.panelesAbrir.push_back(sim::PanelAbrirVisto{interno::mundo().agenda.ahora(), directorio, tipos,
+                                                carpetas_, multiple_, r});
+  nombres_.clear();
+  if (!r) return 0;
+  nombres_.push_back(*r);
+  return respuestaAceptar;
+}
+
 void PanelPreferencias::setMainView(std::unique_ptr<Vista> v) {
   vista_ = std::move(v);
   ventana_ = std::make_unique<Ventana>(vista_.get());

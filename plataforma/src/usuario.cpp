@@ -122,4 +122,18 @@ std::vector<Vista*> enOrden(Vista& raiz) {
   return salida;
 }
 
+bool responderHoja(plataforma::ui::Ventana& w, int indiceBoton) {
+  plataforma::ui::Alerta* hoja = w.hoja();
+  if (hoja == nullptr || indiceBoton < 0 ||
+      indiceBoton >= static_cast<int>(hoja->botones().size())) {
+    return false;
+  }
+  hoja->terminar(plataforma::ui::Alerta::primerBoton + indiceBoton);
+  return true;
+}
+
+bool pulsarRetorno(plataforma::ui::Ventana& w) {
+  return responderHoja(w, 0);
+}
+
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "plataforma/valores.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -243,6 +244,26 @@ std::string sinExtension(std::string_view nombre) {
   // Un punto inicial (".oculto") no es extensión.
   if (punto == std::string_view::npos || punto == 0) return std::string(nombre);
   return std::string(nombre.substr(0, punto));
+}
+
+bool igualesComoPropiedades(const Valor& a, const Valor& b) {
+  if (a.esNumero() && b.esNumero()) return *a.comoReal() == *b.comoReal();
+  if (a.tipo() != b.tipo()) return false;
+  if (const Arreglo* x = a.comoArreglo()) {
+    const Arreglo* y = b.comoArreglo();
+    return x->size() == y->size() &&
+           std::equal(x->begin(), x->end(), y->begin(), igualesComoPropiedades);
+  }
+  if (const Diccionario* x = a.comoDiccionario()) {
+    const Diccionario* y = b.comoDiccionario();
+    if (x->size() != y->size()) return false;
+    for (const auto& [k, v] : *x) {
+      auto it = y->find(k);
+      if (it == y->end() || !igualesComoPropiedades(v, it->second)) return false;
+    }
+    return true;
+  }
+  return a == b;
 }
 
 }  // namespace plataforma

@@ -21,6 +21,8 @@ class Anfitrion {
   int pid() const { return pid_; }
   // La primera vez crea el panel y le pide su vista; cada vez, avisa de la selección.
   void seleccionar();
+  // Sólo lo primero: el panel cargado y con su vista, sin seleccionarlo todavía.
+  void cargar();
   // Pregunta al panel si se puede dejar: responde si ya se sabe; vacío si el panel respondió
   // "después" y aún no ha dado su respuesta (llega con replyToShouldUnselect).
   std::optional<bool> dejar();

@@ -100,6 +100,36 @@ struct AceleracionPuesta {
   int codigo;  // lo que respondió el sistema
 };
 
+struct Trabajo {
+  std::string etiqueta;
+  std::string plist;  // la ruta de la que se cargó
+  int pid;            // 0 si no corre
+  int arranques;      // cuántas veces lo ha arrancado launchd
+};
+
+struct SenalVista {
+  double tiempo;
+  int remitente;  // pid de quien la mandó (0: el mundo)
+  int pid;
+  int senal;
+};
+
+struct TareaVista {
+  double tiempo;
+  int pid;  // quien la lanzó
+  std::string ruta;
+  std::vector<std::string> argumentos;
+  bool lanzada;  // false: no se pudo lanzar
+};
+
+struct PanelAbrirVisto {
+  double tiempo;
+  std::string directorio;
+  std::vector<std::string> tipos;
+  bool carpetas, multiple;
+  std::optional<std::string> elegido;
+};
+
 struct InfoReloj {
   double proximaFecha;
   double intervalo;
@@ -126,6 +156,8 @@ class Mundo {
   void avanzarHasta(double tiempo);
   void asentar();                  // corre lo que vence ahora mismo
   std::uint64_t disparos() const;  // cuántas cosas de la agenda se han disparado
+  // Se llama después de cada cosa que dispara la agenda, a la hora de esa cosa.
+  void trasCadaPaso(std::function<void()> f);
 
   // Procesos. iniciar corre la entrada del programa en un proceso nuevo hasta que se queda
   // en su bucle (o termina) y devuelve su pid.
@@ -176,9 +208,40 @@ class Mundo {
   // cualquier otra ruta responde el código de archivo no encontrado.
   const std::vector<AplicacionAbierta>& aplicacionesAbiertas() const;
 
+  // El panel de abrir: lo que el usuario hará la próxima vez que se abra (una ruta, o cancelar
+  // si no se da ninguna); sin nada preparado, cancela. Y lo que se le ha pedido.
+  void prepararPanelAbrir(std::optional<std::string> ruta);
+  const std::vector<PanelAbrirVisto>& panelesAbrir() const;
+
   // El sistema HID: si se puede abrir, qué responde al poner la aceleración, y lo puesto.
   void ponerHid(bool seAbre, int respuesta = 0);
   const std::vector<AceleracionPuesta>& aceleraciones() const;
+
+  // Paquetes y programas. instalarPanel deja en la carpeta del usuario un paquete del panel de
+  // verdad (Info.plist con la clase principal, su ejecutable, y VadriloAgent.app en sus
+  // recursos) y registra el ejecutable del agente para que corra esa entrada; devuelve la ruta
+  // del paquete. Un programa registrado se arranca por su ruta (launchd, el espacio de trabajo)
+  // con el nombre de orden del archivo.
+  std::string instalarPanel(Entrada agente);
+  std::string rutaPanel() const;
+  void registrarPrograma(const std::string& rutaEjecutable, Entrada entrada);
+  void quitarPrograma(const std::string& rutaEjecutable);
+  // El proceso carga un paquete: es el suyo para rutaPaqueteCargado.
+  void cargarPaquete(int pid, const std::string& ruta);
+
+  // launchd y /bin/launchctl: los trabajos cargados, y cada tarea lanzada por un programa.
+  std::vector<Trabajo> trabajos() const;
+  const std::vector<TareaVista>& tareas() const;
+  // Cerrar la sesión termina los procesos del usuario y descarga sus trabajos; abrirla carga los
+  // de ~/Library/LaunchAgents (sesión Aqua) y abre los ítems de inicio del loginwindow.
+  void cerrarSesion();
+  void iniciarSesion();
+
+  // Procesos, señales, Papelera.
+  void fallarListaProcesos(bool falla);
+  const std::vector<SenalVista>& senales() const;
+  std::filesystem::path papelera() const;
+  const std::vector<std::string>& aplicacionesLanzadas() const;
 
   // Registro del sistema y avisos publicados.
   std::vector<LineaRegistro> registro(int pid) const;

@@ -32,6 +32,11 @@ void teclear(plataforma::ui::Ventana& w, const plataforma::ui::EventoTecla& e);
 plataforma::ui::EventoTecla tecla(std::u16string caracteres, std::uint16_t codigo,
                                   std::uint64_t banderas = 0);
 
+// El usuario pulsa un botón de la hoja abierta en la ventana (0 el primero); false si no hay
+// hoja o no tiene ese botón. Retorno pulsa el primero, el de por defecto.
+bool responderHoja(plataforma::ui::Ventana& w, int indiceBoton);
+bool pulsarRetorno(plataforma::ui::Ventana& w);
+
 // La primera vista (la raíz incluida, luego en profundidad y en orden de creación) de esa
 // clase con esa etiqueta; nulo si no hay ninguna.
 plataforma::ui::Vista* buscarPorEtiqueta(plataforma::ui::Vista& raiz,

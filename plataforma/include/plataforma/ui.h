@@ -246,6 +246,43 @@ class Emergente : public Control {
   bool desplegable_;
 };
 
+class Ventana;
+
+// Una alerta: mensaje, texto informativo y botones (el primero es el de por defecto; sus
+// respuestas son 1000, 1001, 1002...). Se muestra como hoja sobre una ventana, que la guarda
+// hasta que se responde; la respuesta llega luego al método de fin de su delegado.
+class Alerta : public Objeto {
+ public:
+  using Fin = void (Objeto::*)(Alerta* alerta, int respuesta, void* contexto);
+  static constexpr int primerBoton = 1000;
+
+  void ponerMensaje(std::string t) { mensaje_ = std::move(t); }
+  void ponerInformativo(std::string t) { informativo_ = std::move(t); }
+  void agregarBoton(std::string titulo) { botones_.push_back(std::move(titulo)); }
+  const std::string& mensaje() const { return mensaje_; }
+  const std::string& informativo() const { return informativo_; }
+  const std::vector<std::string>& botones() const { return botones_; }
+
+  // La hoja vuelve en el acto; la alerta pasa a ser de la ventana hasta su respuesta.
+  static Alerta* mostrarComoHoja(std::unique_ptr<Alerta> a, Ventana& v, Objeto* delegado, Fin fin,
+                                 void* contexto);
+  // Cierra la hoja con esa respuesta (la del usuario, o la que ponga el código) y llama al fin.
+  void terminar(int respuesta);
+
+ private:
+  std::string mensaje_, informativo_;
+  std::vector<std::string> botones_;
+  Ventana* ventana_ = nullptr;
+  Objeto* delegado_ = nullptr;
+  Fin fin_ = nullptr;
+  void* contexto_ = nullptr;
+};
+
+template <class T>
+Alerta::Fin selectorFin(void (T::*metodo)(Alerta*, int, void*)) {
+  return static_cast<Alerta::Fin>(metodo);
+}
+
 // Una ventana con su vista de contenido y su primer respondedor.
 class Ventana : public Objeto {
  public:
@@ -260,8 +297,12 @@ class Ventana : public Objeto {
   void mandarTecla(const EventoTecla& e);
   // Los menús de la aplicación anfitriona: responden si la tecla era uno de sus atajos.
   void ponerMenus(std::function<bool(const EventoTecla&)> menus) { menus_ = std::move(menus); }
+  // La hoja abierta sobre la ventana, si hay una.
+  Alerta* hoja() const { return hoja_.get(); }
 
  private:
+  friend class Alerta;
+  std::unique_ptr<Alerta> hoja_;
   Vista* contenido_;
   Vista* primer_ = nullptr;
   std::function<bool(const EventoTecla&)> menus_;
@@ -291,6 +332,25 @@ class Temporizador : public Objeto {
   Selector selector_ = nullptr;
 };
 
+// El panel de abrir archivos, modal: ejecutarModal no vuelve hasta que el usuario elige o
+// cancela; 1 si eligió.
+class PanelAbrir : public Objeto {
+ public:
+  static constexpr int respuestaAceptar = 1;
+  void ponerPuedeElegirCarpetas(bool si) { carpetas_ = si; }
+  void ponerSeleccionMultiple(bool si) { multiple_ = si; }
+  bool puedeElegirCarpetas() const { return carpetas_; }
+  bool seleccionMultiple() const { return multiple_; }
+  int ejecutarModal(const std::string& directorio, const std::string& archivo,
+                    const std::vector<std::string>& tipos);
+  // Las rutas completas elegidas.
+  const std::vector<std::string>& nombres() const { return nombres_; }
+
+ private:
+  bool carpetas_ = true, multiple_ = false;
+  std::vector<std::string> nombres_;
+};
+
 // El panel de preferencias: su anfitrión le pide una vez la vista principal y le avisa de que
 // se ha seleccionado o se va a dejar.
 class PanelPreferencias : public Objeto {
@@ -309,8 +369,9 @@ class PanelPreferencias : public Objeto {
   // Tras "después", el panel responde aquí cuando su pregunta queda resuelta.
   void replyToShouldUnselect(bool salir);
 
-  // Lo que el anfitrión escucha de esa respuesta.
+  // Lo que el anfitrión escucha de esa respuesta; la olvida antes de cada pregunta.
   std::optional<bool> respuestaSalida() const { return respuesta_; }
+  void olvidarRespuestaSalida() { respuesta_.reset(); }
 
  private:
   std::unique_ptr<Vista> vista_;

@@ -87,6 +87,11 @@ bool valorLogico(const Valor& v);
 std::string ultimoComponente(std::string_view ruta);
 std::string sinExtension(std::string_view nombre);
 
+// La igualdad de dos listas de propiedades como la del sistema: los números se comparan por su
+// valor (10 y 10.0 son iguales), los booleanos sólo con booleanos, el resto como siempre, y
+// los diccionarios y arreglos elemento a elemento.
+bool igualesComoPropiedades(const Valor& a, const Valor& b);
+
 // Texto legible de un valor, para diagnósticos y el diario del mundo simulado.
 std::string describir(const Valor& v);
 

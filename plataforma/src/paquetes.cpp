@@ -1,0 +1,234 @@
+// Paquetes y programas del mundo: el paquete del panel en la carpeta del usuario, los programas
+// registrados por su ruta y cómo arrancan, la apertura de aplicaciones y la sesión del usuario.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "almacen_preferencias.h"
+#include "launchd.h"
+
+namespace plataforma::interno {
+namespace {
+
+namespace fs = std::filesystem;
+
+void escribirArchivo(const fs::path& ruta, std::string_view bytes, fs::perms modo) {
+  std::error_code ec;
+  fs::create_directories(ruta.parent_path(), ec);
+  std::ofstream salida(ruta, std::ios::binary | std::ios::trunc);
+  salida << bytes;
+  salida.close();
+  fs::permissions(ruta, modo, ec);
+  if (!salida || ec) {
+    std::fprintf(stderr, "vadrilo: no se pudo escribir %s\n", ruta.c_str());
+    std::abort();
+  }
+}
+
+void escribirInfo(const fs::path& contents, Diccionario info) {
+  escribirArchivo(contents / "Info.plist", serializarXml(Valor::diccionario(std::move(info))),
+                  fs::perms(0644));
+}
+
+// Un ejecutable de verdad en el disco; lo que corre es la entrada registrada para su ruta.
+void escribirEjecutable(const fs::path& ruta) {
+  escribirArchivo(ruta, "ejecutable simulado de Vadrilo: " + ruta.filename().string() + "\n",
+                  fs::perms(0755));
+}
+
+Diccionario textos(std::initializer_list<std::pair<const char*, const char*>> pares) {
+  Diccionario d;
+  for (auto [clave, texto] : pares) d.emplace(clave, Valor::cadena(texto));
+  return d;
+}
+
+std::string instalarPanelEn(EstadoMundo& m, EntradaPrograma agente) {
+  fs::path paquete = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
+  fs::path contents = paquete / "Contents";
+  escribirInfo(contents, textos({{"CFBundleExecutable", "VadriloPane"},
+                                 {"CFBundleIdentifier", "org.vadrilo.Vadrilo"},
+                                 {"CFBundleInfoDictionaryVersion", "6.0"},
+                                 {"CFBundleName", "Vadrilo"},
+                                 {"CFBundlePackageType", "BNDL"},
+                                 {"NSPrefPaneIconLabel", "Vadrilo"},
+                                 {"NSPrincipalClass", "VadriloPane"}}));
+  escribirEjecutable(contents / "MacOS" / "VadriloPane");
+  fs::path app = contents / "Resources" / "VadriloAgent.app" / "Contents";
+  Diccionario infoAgente = textos({{"CFBundleExecutable", "VadriloAgent"},
+                                   {"CFBundleIdentifier", "org.vadrilo.Vadrilo.agent"},
+                                   {"CFBundleInfoDictionaryVersion", "6.0"},
+                                   {"CFBundleName", "VadriloAgent"},
+                                   {"CFBundlePackageType", "APPL"}});
+  infoAgente.emplace("LSUIElement", Valor::booleano(true));  // sin Dock ni menú
+  escribirInfo(app, std::move(infoAgente));
+  fs::path ejecutable = app / "MacOS" / "VadriloAgent";
+  escribirEjecutable(ejecutable);
+  m.programas.insert_or_assign(ejecutable.string(), agente);
+  m.rutaPanel = paquete.string();
+  m.anotar("paquete", "instalado " + rutaLegible(m, m.rutaPanel));
+  return m.rutaPanel;
+}
+
+std::optional<std::string> ejecutableDeAplicacion(const std::string& ruta) {
+  fs::path contents = fs::path(ruta) / "Contents";
+  Diccionario info;
+  if (leerDiccionario(contents / "Info.plist", info) != ResultadoLectura::leido) {
+    return std::nullopt;
+  }
+  auto it = info.find("CFBundleExecutable");
+  const std::string* nombre = it != info.end() ? it->second.comoCadena() : nullptr;
+  if (nombre == nullptr || nombre->empty()) return std::nullopt;
+  return (contents / "MacOS" / *nombre).string();
+}
+
+bool corre(const EstadoMundo& m, const std::string& nombreOrden) {
+  return std::ranges::any_of(m.procesos, [&](const auto& p) {
+    return p->vivo && p->uid == m.opciones.uid && nombreDeOrden(p->nombre) == nombreOrden;
+  });
+}
+
+void abrirItemsDeInicio(EstadoMundo& m) {
+  Diccionario d;
+  if (leerDiccionario(m.carpetaPrefs / "com.apple.loginwindow.plist", d) !=
+      ResultadoLectura::leido) {
+    return;
+  }
+  auto it = d.find("AutoLaunchedApplicationDictionary");
+  const Arreglo* items = it != d.end() ? it->second.comoArreglo() : nullptr;
+  if (items == nullptr) return;
+  for (const Valor& item : *items) {
+    const Valor* ruta = item.en("Path");
+    if (ruta != nullptr && ruta->esCadena()) abrirAplicacion(m, *ruta->comoCadena());
+  }
+}
+
+void iniciarSesionEn(EstadoMundo& m) {
+  m.anotar("sesión", "se abre la sesión de " + m.opciones.usuario);
+  cargarAgentesDeSesion(m);
+  abrirItemsDeInicio(m);
+}
+
+// Los procesos sin programa (los de las pruebas, launchd) sobreviven: no son de la sesión.
+void cerrarSesionEn(EstadoMundo& m) {
+  m.anotar("sesión", "se cierra la sesión de " + m.opciones.usuario);
+  descargarTodos(m);
+  std::vector<int> pids;
+  for (const auto& p : m.procesos) {
+    if (p->vivo && p->uid == m.opciones.uid && p->hilo) pids.push_back(p->pid);
+  }
+  for (int pid : pids) enviarSenal(m, 0, pid, SIGTERM);
+}
+
+}  // namespace
+
+std::string nombreDeOrden(std::string_view ruta) {
+  return ultimoComponente(ruta).substr(0, 16);
+}
+
+std::string rutaLegible(const EstadoMundo& m, const std::string& ruta) {
+  const std::string home = m.home.string();
+  if (ruta == home) return "~";
+  if (ruta.starts_with(home + "/")) return "~" + ruta.substr(home.size());
+  return ruta;
+}
+
+std::string nombreYPid(const Proceso& p) {
+  return p.nombre + "[" + std::to_string(p.pid) + "]";
+}
+
+std::optional<EntradaPrograma> programaDe(const EstadoMundo& m, const std::string& ruta) {
+  auto it = m.programas.find(ruta);
+  if (it == m.programas.end()) return std::nullopt;
+  // Uno que vive dentro del mundo necesita su archivo: en la Papelera, su paquete ya no arranca.
+  std::error_code ec;
+  if (ruta.starts_with(m.raiz.string() + "/") && !fs::exists(ruta, ec)) return std::nullopt;
+  return it->second;
+}
+
+Proceso& procesoNuevo(EstadoMundo& m, const std::string& nombre) {
+  auto p =
+      std::make_unique<Proceso>(m.siguientePid++, m.opciones.uid, nombre, m.carpetaPrefs, m.idHost);
+  Proceso& ref = *p;
+  m.procesos.push_back(std::move(p));
+  m.anotar("proceso", nombreYPid(ref) + " empieza");
+  return ref;
+}
+
+Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
+                          const std::function<void(Proceso&)>& alCrear) {
+  std::optional<EntradaPrograma> entrada = programaDe(m, ruta);
+  if (!entrada || *entrada == nullptr) return nullptr;
+  Proceso& p = procesoNuevo(m, nombreDeOrden(ruta));
+  if (alCrear) alCrear(p);
+  arrancarHilo(p, *entrada);
+  return &p;
+}
+
+bool abrirAplicacion(EstadoMundo& m, const std::string& ruta) {
+  m.lanzadas.push_back(ruta);
+  const std::string legible = rutaLegible(m, ruta);
+  std::optional<std::string> ejecutable = ejecutableDeAplicacion(ruta);
+  if (!ejecutable) {
+    m.anotar("sistema", "lanzar " + legible + ": no es una aplicación");
+    return false;
+  }
+  if (corre(m, nombreDeOrden(*ejecutable))) {
+    m.anotar("sistema", "lanzar " + legible + ": ya estaba abierta");
+    return true;
+  }
+  m.anotar("sistema", "lanzar " + legible);
+  if (arrancarPrograma(m, *ejecutable) != nullptr) return true;
+  m.anotar("sistema", "lanzar " + legible + ": su ejecutable no corre");
+  return false;
+}
+
+}  // namespace plataforma::interno
+
+namespace sim {
+
+namespace {
+// El mundo de este objeto es el único en marcha: sus mandos lo toman de ahí.
+plataforma::interno::EstadoMundo& estado() {
+  return plataforma::interno::mundo();
+}
+}  // namespace
+
+std::string Mundo::instalarPanel(Entrada agente) {
+  return plataforma::interno::instalarPanelEn(estado(), agente);
+}
+
+std::string Mundo::rutaPanel() const {
+  return estado().rutaPanel;
+}
+
+void Mundo::registrarPrograma(const std::string& rutaEjecutable, Entrada entrada) {
+  estado().programas.insert_or_assign(rutaEjecutable, entrada);
+}
+
+void Mundo::quitarPrograma(const std::string& rutaEjecutable) {
+  estado().programas.erase(rutaEjecutable);
+}
+
+void Mundo::cargarPaquete(int pid, const std::string& ruta) {
+  auto& m = estado();
+  plataforma::interno::Proceso* p = m.buscar(pid);
+  if (p == nullptr) {
+    std::fprintf(stderr, "vadrilo: el proceso %d no existe\n", pid);
+    std::abort();
+  }
+  p->paquete = ruta;
+  m.anotar("paquete", plataforma::interno::nombreYPid(*p) + " carga " +
+                          plataforma::interno::rutaLegible(m, ruta));
+}
+
+void Mundo::cerrarSesion() {
+  plataforma::interno::cerrarSesionEn(estado());
+}
+
+void Mundo::iniciarSesion() {
+  plataforma::interno::iniciarSesionEn(estado());
+}
+
+}  // namespace sim

@@ -1,0 +1,46 @@
+// Los guiones de la sesión: una orden por línea, palabras en castellano, comentarios con '#'.
+// Se analiza todo antes de hacer nada: una línea mal escrita para la sesión entera con un error
+// que dice la línea y lo que se esperaba.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace sesion {
+
+class Sesion;
+
+struct Orden {
+  int linea;
+  std::string texto;  // la línea tal cual, para la línea de tiempo
+  std::function<void(Sesion&)> hacer;
+};
+
+struct Guion;
+
+struct ErrorGuion {
+  int linea;
+  std::string mensaje;
+};
+
+// Un guion: la configuración del sistema (sus primeras líneas "sistema", "acceso-inicial" y
+// "pantalla") y las órdenes.
+struct Guion {
+  struct Config {
+    bool tiger = false;
+    bool acceso = true;
+    std::vector<std::array<double, 4>> pantallas;  // x, y, ancho, alto
+  } config;
+  std::vector<Orden> ordenes;
+};
+
+std::variant<Guion, ErrorGuion> analizar(std::string_view guion);
+
+// La ayuda de las órdenes, para el error y para --ayuda.
+const char* ayudaOrdenes();
+
+}  // namespace sesion

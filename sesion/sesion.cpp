@@ -1,0 +1,179 @@
+#include "sesion.h"
+
+#include "agent/arranque.h"
+#include "agent/nombres.h"
+#include "almacen_preferencias.h"
+#include "mundo/svg.h"
+
+namespace sesion {
+
+namespace {
+
+// Rellena hasta un ancho en caracteres, no en bytes: "señal" ocupa seis bytes.
+std::string rellenar(const std::string& s, std::size_t ancho) {
+  std::size_t caracteres = 0;
+  for (unsigned char c : s) caracteres += (c & 0xC0) != 0x80;
+  return caracteres >= ancho ? s : s + std::string(ancho - caracteres, ' ');
+}
+
+std::string json(const std::string& s) {
+  std::string r = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += char(c);
+    } else if (c < 0x20) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      r += b;
+    } else {
+      r += char(c);
+    }
+  }
+  return r + "\"";
+}
+
+}  // namespace
+
+Sesion::Sesion(Config config, std::FILE* salida, bool json)
+    : mundo_(std::make_unique<sim::Mundo>(
+          sim::Opciones{.sistema = config.sistema, .accesibilidad = config.acceso})),
+      salida_(salida),
+      json_(json) {
+  if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
+  std::string paquete = mundo_->instalarPanel(agente::main);
+  anfitrion_ = std::make_unique<sim::Anfitrion>(
+      *mundo_, [] { return std::make_unique<panel::VadriloPane>(); });
+  mundo_->cargarPaquete(anfitrion_->pid(), paquete);
+  editor_ = mundo_->crearProceso("TextEdit");
+  mundo_->trasCadaPaso([this] { vigilar(); });
+}
+
+Sesion::~Sesion() {
+  mundo_->trasCadaPaso(nullptr);
+  anfitrion_.reset();
+}
+
+panel::VadriloPane* Sesion::panel() {
+  return static_cast<panel::VadriloPane*>(anfitrion_->panel());
+}
+
+void Sesion::enPanel(const std::function<void(panel::VadriloPane&)>& f) {
+  anfitrion_->en([&] {
+    if (panel() != nullptr) f(*panel());
+  });
+  vigilar();
+}
+
+void Sesion::aMano(const std::function<void()>& f) {
+  mundo_->en(editor_, f);
+}
+
+void Sesion::escribir(double t, const std::string& clase, const std::string& bruto) {
+  // Las rutas se ven como en el sistema simulado, sin la carpeta temporal que lo contiene: así
+  // la línea de tiempo es la misma en cada vuelta.
+  std::string texto = bruto;
+  std::string raiz = mundo_->raiz().string();
+  for (auto i = texto.find(raiz); i != std::string::npos; i = texto.find(raiz, i)) {
+    texto.erase(i, raiz.size());
+  }
+  if (json_) {
+    std::fprintf(salida_, "{\"t\":%.3f,\"clase\":%s,\"texto\":%s}\n", t, json(clase).c_str(),
+                 json(texto).c_str());
+  } else {
+    std::fprintf(salida_, "%9.3f  %s %s\n", t, rellenar(clase, 12).c_str(), texto.c_str());
+  }
+}
+
+void Sesion::volcar() {
+  const auto& d = mundo_->diario();
+  for (; escrito_ < d.size(); ++escrito_)
+    escribir(d[escrito_].tiempo, d[escrito_].clase, d[escrito_].texto);
+}
+
+void Sesion::nota(const std::string& clase, const std::string& texto) {
+  volcar();
+  escribir(mundo_->ahora(), clase, texto);
+}
+
+void Sesion::anunciar(int linea, const std::string& texto) {
+  volcar();
+  escribir(mundo_->ahora(), "▶ " + std::to_string(linea), texto);
+}
+
+void Sesion::abrirPanel() {
+  anfitrion_->seleccionar();
+  vigilar();
+}
+
+void Sesion::dejarPanel() {
+  std::optional<bool> r = anfitrion_->dejar();
+  vigilar();
+  if (!r) {
+    esperandoSalida_ = true;
+    nota("sesión", "el panel pide esperar: pregunta antes de dejarse");
+    return;
+  }
+  nota("sesión", *r ? "se deja el panel" : "el panel no se deja");
+}
+
+void Sesion::dibujar(const std::string& ruta) {
+  if (panel() == nullptr) {
+    nota("sesión", "no hay panel que dibujar: ábrelo antes");
+    return;
+  }
+  bool bien = sim::guardarSvg(*panel()->mainView(), ruta);
+  nota("sesión", bien ? "panel dibujado en " + ruta : "no se pudo escribir " + ruta);
+}
+
+void Sesion::vigilar() {
+  vigilarPanel();
+  vigilarPreferencias();
+  if (esperandoSalida_ && panel() != nullptr && panel()->respuestaSalida()) {
+    esperandoSalida_ = false;
+    nota("sesión", *panel()->respuestaSalida() ? "se deja el panel" : "el panel no se deja");
+  }
+}
+
+void Sesion::vigilarPanel() {
+  panel::VadriloPane* p = panel();
+  if (p == nullptr || p->estado == nullptr) return;
+  if (p->estado->texto() != estado_) {
+    estado_ = p->estado->texto();
+    nota("panel", "estado «" + estado_ + "»");
+  }
+  bool visible = !p->aviso->oculta();
+  if (visible != avisoVisible_ || (visible && p->aviso->texto() != aviso_)) {
+    avisoVisible_ = visible;
+    aviso_ = p->aviso->texto();
+    nota("panel", visible ? "aviso «" + aviso_ + "»" : "aviso oculto");
+  }
+}
+
+// Lo que cambia en el archivo de ajustes, clave a clave, cuando alguien lo escribe.
+void Sesion::vigilarPreferencias() {
+  std::filesystem::path ruta =
+      mundo_->carpetaPreferencias() / (std::string(vadrilo::dominioApp) + ".plist");
+  std::error_code ec;
+  auto fecha = std::filesystem::last_write_time(ruta, ec);
+  std::optional<std::filesystem::file_time_type> ahora;
+  if (!ec) ahora = fecha;
+  if (ahora == fechaPrefs_) return;
+  fechaPrefs_ = ahora;
+  plataforma::Diccionario nuevo;
+  plataforma::interno::leerDiccionario(ruta, nuevo);
+  std::string cambios;
+  for (const auto& [k, v] : nuevo) {
+    auto it = prefs_.find(k);
+    if (it == prefs_.end() || !(it->second == v)) {
+      cambios += (cambios.empty() ? "" : ", ") + k + " = " + plataforma::describir(v);
+    }
+  }
+  for (const auto& [k, v] : prefs_) {
+    if (!nuevo.count(k)) cambios += (cambios.empty() ? "" : ", ") + k + " quitada";
+  }
+  prefs_ = std::move(nuevo);
+  if (!cambios.empty()) nota("preferencias", cambios);
+}
+
+}  // namespace sesion

@@ -1,0 +1,67 @@
+// Una sesión de escritorio simulada con los dos entregables: el sistema, el panel instalado,
+// el usuario que lo abre, usa el ratón y toca los controles, y el tiempo que pasa. Todo lo que
+// ocurre sale por la línea de tiempo.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "mundo/anfitrion.h"
+#include "mundo/mundo.h"
+#include "pane/vadrilo_pane.h"
+
+namespace sesion {
+
+struct Config {
+  sim::Sistema sistema = sim::Sistema::leopard;
+  bool acceso = true;
+  std::vector<plataforma::Rect> pantallas;
+};
+
+class Sesion {
+ public:
+  Sesion(Config config, std::FILE* salida, bool json);
+  ~Sesion();
+
+  sim::Mundo& mundo() { return *mundo_; }
+  sim::Anfitrion& anfitrion() { return *anfitrion_; }
+  // El panel, abierto al menos una vez; nulo si no.
+  panel::VadriloPane* panel();
+  // Corre en el proceso del anfitrión (todo lo que toca el panel).
+  void enPanel(const std::function<void(panel::VadriloPane&)>& f);
+  // Corre en un proceso aparte que hace de usuario con un editor (preferencias a mano).
+  void aMano(const std::function<void()>& f);
+
+  void abrirPanel();
+  void dejarPanel();
+  void dibujar(const std::string& ruta);
+
+  void anunciar(int linea, const std::string& texto);
+  void nota(const std::string& clase, const std::string& texto);
+  // Escribe lo ocurrido hasta ahora.
+  void volcar();
+
+ private:
+  void vigilar();
+  void vigilarPanel();
+  void vigilarPreferencias();
+  void escribir(double t, const std::string& clase, const std::string& texto);
+
+  std::unique_ptr<sim::Mundo> mundo_;
+  std::unique_ptr<sim::Anfitrion> anfitrion_;
+  int editor_;
+  std::FILE* salida_;
+  bool json_;
+  std::size_t escrito_ = 0;
+  std::string estado_, aviso_;
+  bool avisoVisible_ = false;
+  bool esperandoSalida_ = false;
+  std::optional<std::filesystem::file_time_type> fechaPrefs_;
+  plataforma::Diccionario prefs_;
+};
+
+}  // namespace sesion
