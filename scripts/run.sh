@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# El trabajo principal: compila y corre la sesión simulada.
+# El trabajo principal: compila y corre la sesión simulada de por defecto (o el guion que se
+# le dé), escribe su línea de tiempo y deja el dibujo del panel en salida/panel.svg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target vadrilo-sesion
-exec ./build/sesion/vadrilo-sesion "$@"
+cmake --build build --target vadrilo-sesion >/dev/null
+raiz=$PWD
+mkdir -p salida
+cd salida
+args=()
+for a in "$@"; do
+  # Un guion dado con ruta relativa se busca desde la raíz del proyecto.
+  if [ -f "$raiz/$a" ]; then args+=("$raiz/$a"); else args+=("$a"); fi
+done
+"$raiz/build/sesion/vadrilo-sesion" "${args[@]}"
+[ -f panel.svg ] && echo "(el dibujo del panel: salida/panel.svg)" >&2 || true

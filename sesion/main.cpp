@@ -12,14 +12,14 @@
 
 namespace {
 
-int uso() {
-  std::fprintf(stderr,
+int uso(std::FILE* f = stderr) {
+  std::fprintf(f,
                "uso: vadrilo-sesion [GUION] [--json] [--svg RUTA]\n"
                "  GUION   archivo con una orden por línea (sin él, el guion de por defecto)\n"
                "  --json  un objeto JSON por línea en vez del texto\n"
                "  --svg   dibuja el panel al final en RUTA\n%s\n",
                sesion::ayudaOrdenes());
-  return 2;
+  return f == stderr ? 2 : 0;
 }
 
 struct Argumentos {
@@ -55,6 +55,7 @@ sesion::Config configDe(const sesion::Guion::Config& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--ayuda") == 0) return uso(stdout);
   Argumentos a;
   if (!leerArgumentos(argc, argv, a)) return uso();
   std::string texto = sesion::guionPorDefecto;

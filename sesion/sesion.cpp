@@ -41,7 +41,7 @@ Sesion::Sesion(Config config, std::FILE* salida, bool json)
       salida_(salida),
       json_(json) {
   if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
-  std::string paquete = mundo_->instalarPanel(agente::main);
+  std::string paquete = mundo_->instalarPanelDesde(VADRILO_PAQUETE, agente::main);
   anfitrion_ = std::make_unique<sim::Anfitrion>(
       *mundo_, [] { return std::make_unique<panel::VadriloPane>(); });
   mundo_->cargarPaquete(anfitrion_->pid(), paquete);
@@ -150,30 +150,40 @@ void Sesion::vigilarPanel() {
   }
 }
 
-// Lo que cambia en el archivo de ajustes, clave a clave, cuando alguien lo escribe.
+// Lo que cambia en los archivos de ajustes (los de Vadrilo y los ítems de inicio), clave a
+// clave, cuando alguien los escribe.
 void Sesion::vigilarPreferencias() {
-  std::filesystem::path ruta =
-      mundo_->carpetaPreferencias() / (std::string(vadrilo::dominioApp) + ".plist");
+  if (vigilados_.empty()) {
+    vigilados_.push_back({vadrilo::dominioApp, std::nullopt, {}});
+    vigilados_.push_back({"com.apple.loginwindow", std::nullopt, {}});
+  }
+  for (auto& v : vigilados_) vigilarArchivo(v);
+}
+
+void Sesion::vigilarArchivo(Vigilado& v) {
+  std::filesystem::path ruta = mundo_->carpetaPreferencias() / (v.dominio + ".plist");
   std::error_code ec;
   auto fecha = std::filesystem::last_write_time(ruta, ec);
   std::optional<std::filesystem::file_time_type> ahora;
   if (!ec) ahora = fecha;
-  if (ahora == fechaPrefs_) return;
-  fechaPrefs_ = ahora;
+  if (ahora == v.fecha) return;
+  v.fecha = ahora;
   plataforma::Diccionario nuevo;
   plataforma::interno::leerDiccionario(ruta, nuevo);
   std::string cambios;
-  for (const auto& [k, v] : nuevo) {
-    auto it = prefs_.find(k);
-    if (it == prefs_.end() || !(it->second == v)) {
-      cambios += (cambios.empty() ? "" : ", ") + k + " = " + plataforma::describir(v);
+  for (const auto& [k, valor] : nuevo) {
+    auto it = v.valores.find(k);
+    if (it == v.valores.end() || !(it->second == valor)) {
+      cambios += (cambios.empty() ? "" : ", ") + k + " = " + plataforma::describir(valor);
     }
   }
-  for (const auto& [k, v] : prefs_) {
+  for (const auto& [k, valor] : v.valores) {
     if (!nuevo.count(k)) cambios += (cambios.empty() ? "" : ", ") + k + " quitada";
   }
-  prefs_ = std::move(nuevo);
-  if (!cambios.empty()) nota("preferencias", cambios);
+  v.valores = std::move(nuevo);
+  if (!cambios.empty()) {
+    nota("preferencias", (v.dominio == vadrilo::dominioApp ? "" : v.dominio + ": ") + cambios);
+  }
 }
 
 }  // namespace sesion

@@ -49,6 +49,12 @@ class Sesion {
   void vigilar();
   void vigilarPanel();
   void vigilarPreferencias();
+  struct Vigilado {
+    std::string dominio;
+    std::optional<std::filesystem::file_time_type> fecha;
+    plataforma::Diccionario valores;
+  };
+  void vigilarArchivo(Vigilado& v);
   void escribir(double t, const std::string& clase, const std::string& texto);
 
   std::unique_ptr<sim::Mundo> mundo_;
@@ -60,8 +66,7 @@ class Sesion {
   std::string estado_, aviso_;
   bool avisoVisible_ = false;
   bool esperandoSalida_ = false;
-  std::optional<std::filesystem::file_time_type> fechaPrefs_;
-  plataforma::Diccionario prefs_;
+  std::vector<Vigilado> vigilados_;
 };
 
 }  // namespace sesion

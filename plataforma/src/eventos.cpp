@@ -96,6 +96,16 @@ void BombaEventos::disparar() {
 
 void pasarPorTaps(Evento* e) {
   EstadoMundo& m = mundo();
+  if (e->deHardware) {
+    auto& v = m.ventanas;
+    if (e->mueveCursor) {
+      Punto hacia{v.cursor.x + float(e->campos[campoDeltaX]),
+                  v.cursor.y + float(e->campos[campoDeltaY])};
+      v.cursor = dentroDePantallas(v.cursor, hacia);
+    }
+    e->ubicacion = v.cursor;
+    e->deHardware = e->mueveCursor = false;
+  }
   auto& taps = m.ventanas.taps;
   std::erase_if(taps, [](const auto& t) { return !t->valido; });
   for (std::size_t i = 0; i < taps.size(); ++i) {

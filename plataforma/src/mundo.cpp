@@ -167,7 +167,7 @@ class Inyeccion final : public plataforma::interno::Agendable {
   explicit Inyeccion(plataforma::Evento e) : e_(e) {}
   void disparar() override {
     std::unique_ptr<Inyeccion> yo(this);
-    e_.ubicacion = plataforma::interno::mundo().ventanas.cursor;
+    e_.deHardware = true;
     plataforma::interno::encolarEvento(e_);
   }
 
@@ -239,11 +239,10 @@ class Movimiento final : public plataforma::interno::Agendable {
   explicit Movimiento(plataforma::Evento e) : e_(e) {}
   void disparar() override {
     std::unique_ptr<Movimiento> yo(this);
-    auto& v = plataforma::interno::mundo().ventanas;
-    plataforma::Punto hacia{v.cursor.x + float(e_.campos[plataforma::campoDeltaX]),
-                            v.cursor.y + float(e_.campos[plataforma::campoDeltaY])};
-    v.cursor = plataforma::interno::dentroDePantallas(v.cursor, hacia);
-    e_.ubicacion = v.cursor;
+    // El cursor se mueve cuando el evento entra en la cadena, después de los que van delante
+    // (y de los saltos que haga la curva con ellos).
+    e_.deHardware = true;
+    e_.mueveCursor = true;
     plataforma::interno::encolarEvento(e_);
   }
 

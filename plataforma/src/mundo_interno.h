@@ -4,8 +4,8 @@
 
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,6 +35,10 @@ class Evento {
   BanderasEvento banderas = 0;
   Punto ubicacion;
   std::array<std::int64_t, numeroDeCampos> campos{};
+  // Sólo del mundo: un evento del hardware toma la posición del cursor al entrar en la cadena,
+  // después de los que van delante; si es un movimiento, mueve antes el cursor.
+  bool deHardware = false;
+  bool mueveCursor = false;
 };
 
 namespace interno {

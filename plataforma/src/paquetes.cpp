@@ -199,6 +199,27 @@ std::string Mundo::instalarPanel(Entrada agente) {
   return plataforma::interno::instalarPanelEn(estado(), agente);
 }
 
+std::string Mundo::instalarPanelDesde(const std::filesystem::path& paquete, Entrada agente) {
+  namespace fs = std::filesystem;
+  auto& m = estado();
+  fs::path destino = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
+  std::error_code ec;
+  fs::create_directories(destino.parent_path(), ec);
+  fs::copy(paquete, destino, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+           ec);
+  if (ec) {
+    std::fprintf(stderr, "vadrilo: no se pudo copiar el paquete %s: %s\n", paquete.c_str(),
+                 ec.message().c_str());
+    std::abort();
+  }
+  fs::path ejecutable = destino / "Contents" / "Resources" / "VadriloAgent.app" / "Contents" /
+                        "MacOS" / "VadriloAgent";
+  m.programas.insert_or_assign(ejecutable.string(), agente);
+  m.rutaPanel = destino.string();
+  m.anotar("paquete", "instalado " + plataforma::interno::rutaLegible(m, m.rutaPanel));
+  return m.rutaPanel;
+}
+
 std::string Mundo::rutaPanel() const {
   return estado().rutaPanel;
 }

@@ -223,6 +223,9 @@ class Mundo {
   // del paquete. Un programa registrado se arranca por su ruta (launchd, el espacio de trabajo)
   // con el nombre de orden del archivo.
   std::string instalarPanel(Entrada agente);
+  // Lo mismo con un paquete ya hecho (el que deja la compilación): se copia tal cual a la
+  // carpeta del usuario y el ejecutable de su agente corre esa entrada.
+  std::string instalarPanelDesde(const std::filesystem::path& paquete, Entrada agente);
   std::string rutaPanel() const;
   void registrarPrograma(const std::string& rutaEjecutable, Entrada entrada);
   void quitarPrograma(const std::string& rutaEjecutable);
