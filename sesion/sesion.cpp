@@ -1,5 +1,7 @@
 #include "sesion.h"
 
+#include <cstdlib>
+
 #include "agent/arranque.h"
 #include "agent/nombres.h"
 #include "almacen_preferencias.h"
@@ -42,6 +44,17 @@ Sesion::Sesion(Config config, std::FILE* salida, bool json)
       json_(json) {
   if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
   std::string paquete = mundo_->instalarPanelDesde(VADRILO_PAQUETE, agente::main);
+  // Como el anfitrión de verdad, crea la clase que nombra el Info.plist del paquete instalado
+  // (la única que conoce esta sesión es VadriloPane, enlazada con ella).
+  plataforma::Diccionario info;
+  plataforma::interno::leerDiccionario(std::filesystem::path(paquete) / "Contents/Info.plist",
+                                       info);
+  auto clase = info.find("NSPrincipalClass");
+  if (clase == info.end() || clase->second != plataforma::Valor::cadena("VadriloPane")) {
+    std::fprintf(stderr, "vadrilo-sesion: el paquete %s no nombra la clase VadriloPane\n",
+                 paquete.c_str());
+    std::exit(1);
+  }
   anfitrion_ = std::make_unique<sim::Anfitrion>(
       *mundo_, [] { return std::make_unique<panel::VadriloPane>(); });
   mundo_->cargarPaquete(anfitrion_->pid(), paquete);
