@@ -73,6 +73,16 @@ class ConMundo {
     });
   }
 
+  // Lo guardado ahora en disco bajo una clave de la aplicación, leído por el proceso panel.
+  std::optional<Valor> enDisco(const char* clave) {
+    std::optional<Valor> v;
+    mundo.en(panel, [&] {
+      plataforma::sincronizarApp(vadrilo::dominioApp);
+      v = plataforma::copiarValor(clave, vadrilo::dominioApp, plataforma::Host::cualquiera);
+    });
+    return v;
+  }
+
   int iniciarAgente() { return mundo.iniciar("VadriloAgent", agente::main); }
 
   // Los mensajes del registro de un proceso, sin identidad.

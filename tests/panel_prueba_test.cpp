@@ -28,15 +28,6 @@ std::size_t publicados(const sim::Mundo& m, const std::string& sufijo) {
   return n;
 }
 
-std::optional<Valor> guardadoEnDisco(ConPanel& c, const char* clave) {
-  std::optional<Valor> v;
-  c.mundo.en(c.panel, [&] {
-    sincronizarApp(vadrilo::dominioApp);
-    v = copiarValor(clave, vadrilo::dominioApp, Host::cualquiera);
-  });
-  return v;
-}
-
 // El usuario arrastra un deslizador del panel.
 void mover(ConPanel& c, ui::Deslizador* VadriloPane::*campo, double valor) {
   c.enPanel([&](VadriloPane& p) { sim::arrastrar(*(p.*campo), {valor}); });
@@ -101,14 +92,14 @@ TEST_F(PruebaPanel, SinAgenteElPanelVuelveALoGuardadoYQuitaLasClavesQueNoEstaban
   c.mundo.avanzarHasta(1);
   mover(c, &VadriloPane::velocidad, 4);
   mover(c, &VadriloPane::cTope, 8);
-  EXPECT_EQ(guardadoEnDisco(c, "Velocidad"), Valor::real(4));
+  EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(4));
   c.mundo.avanzarHasta(16.999);
   std::size_t recargasAntes = publicados(c.mundo, ".recargar");
   c.mundo.avanzarHasta(17);
-  EXPECT_EQ(guardadoEnDisco(c, "Velocidad"), std::nullopt);  // no tenía valor: se quita
-  EXPECT_EQ(guardadoEnDisco(c, "SinAceleracion"), std::nullopt);
-  EXPECT_EQ(guardadoEnDisco(c, "ControlarPuntero"), Valor::booleano(true));
-  EXPECT_EQ(guardadoEnDisco(c, "CurvaTope"), Valor::real(5));
+  EXPECT_EQ(c.enDisco("Velocidad"), std::nullopt);  // no tenía valor: se quita
+  EXPECT_EQ(c.enDisco("SinAceleracion"), std::nullopt);
+  EXPECT_EQ(c.enDisco("ControlarPuntero"), Valor::booleano(true));
+  EXPECT_EQ(c.enDisco("CurvaTope"), Valor::real(5));
   EXPECT_EQ(publicados(c.mundo, ".recargar"), recargasAntes + 1);  // en el acto
   EXPECT_EQ(p().estado->texto(), "Cambios del puntero deshechos.");
   EXPECT_TRUE(p().aviso->oculta());
@@ -139,7 +130,7 @@ TEST_F(PruebaPanel, UnCambioDeLaRuedaDuranteLaCuentaReiniciaLosDosRelojes) {
   EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);  // la prueba del agente también empezó de nuevo
   c.mundo.avanzar(1);
   EXPECT_EQ(publicados(c.mundo, ".deshecho"), 1u);
-  EXPECT_EQ(guardadoEnDisco(c, "ModoRueda"), Valor::entero(1));  // lo que no es del puntero queda
+  EXPECT_EQ(c.enDisco("ModoRueda"), Valor::entero(1));  // lo que no es del puntero queda
 }
 
 TEST_F(PruebaPanel, GuardarConfirmaYAcabaLasDosPruebas) {
@@ -153,7 +144,7 @@ TEST_F(PruebaPanel, GuardarConfirmaYAcabaLasDosPruebas) {
   EXPECT_EQ(p().estado->texto(), "Cambios del puntero guardados.");
   c.mundo.avanzar(30);
   EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);
-  EXPECT_EQ(guardadoEnDisco(c, "Velocidad"), Valor::real(4));
+  EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(4));
   unAgenteNuevoLeeLoQueEnsenaElPanel();
 }
 
@@ -162,7 +153,7 @@ TEST_F(PruebaPanel, RestablecerSinPruebaApagaControlYCurvaYLoConfirma) {
   c.enPanel([](VadriloPane& q) { sim::clic(*q.restablecerBtn); });
   EXPECT_EQ(p().controlarPuntero->estado(), 0);
   EXPECT_EQ(p().curva->estado(), 0);
-  EXPECT_EQ(guardadoEnDisco(c, "CurvaPropia"), Valor::booleano(false));
+  EXPECT_EQ(c.enDisco("CurvaPropia"), Valor::booleano(false));
   EXPECT_EQ(publicados(c.mundo, ".confirmar"), 1u);
   EXPECT_TRUE(p().aviso->oculta());
   EXPECT_EQ(p().estado->texto(), "Puntero restablecido: manda otra vez el panel Teclado y ratón.");
@@ -179,7 +170,7 @@ TEST_F(PruebaPanel, RestablecerDuranteUnaPruebaLaAcaba) {
   EXPECT_TRUE(p().aviso->oculta());
   c.mundo.avanzar(30);
   EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);
-  EXPECT_EQ(guardadoEnDisco(c, "CurvaPropia"), Valor::booleano(false));
+  EXPECT_EQ(c.enDisco("CurvaPropia"), Valor::booleano(false));
 }
 
 TEST_F(PruebaPanel, ElAcordeDeEmergenciaDuranteLaCuentaLaAcabaEnElPanel) {
@@ -205,7 +196,7 @@ TEST_F(PruebaPanel, ElPanelComoRemitenteNoDecideLaPrueba) {
     q.cambio(&q);
   });
   EXPECT_TRUE(p().aviso->oculta());
-  EXPECT_EQ(guardadoEnDisco(c, "Velocidad"), Valor::real(5));
+  EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(5));
   c.mundo.avanzar(1);
   EXPECT_EQ(publicados(c.mundo, ".recargar"), 1u);
 }
@@ -249,7 +240,7 @@ TEST_P(Hoja, SalirDuranteLaCuentaPreguntaYHaceLoElegido) {
       EXPECT_EQ(publicados(c.mundo, ".recargar"), recargas + 1);
     }
   });
-  EXPECT_EQ(guardadoEnDisco(c, "Velocidad"), Valor::real(GetParam().confirma ? 4 : 2));
+  EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(GetParam().confirma ? 4 : 2));
   EXPECT_TRUE(p().aviso->oculta());
 }
 
@@ -271,7 +262,7 @@ TEST_F(PruebaPanel, LaCuentaQueLlegaACeroConLaHojaAbiertaLaCierraComoDescartar) 
     EXPECT_EQ(q.ventana()->hoja(), nullptr);
     EXPECT_EQ(q.respuestaSalida(), std::optional<bool>(true));
   });
-  EXPECT_EQ(guardadoEnDisco(c, "Velocidad"), Valor::real(2));
+  EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(2));
   c.mundo.avanzar(1);
   EXPECT_EQ(p().estado->texto(), "Cambios del puntero deshechos.");
 }
@@ -312,7 +303,7 @@ TEST(PruebaPropiedad, PanelYAgenteAcabanConLosMismosValores) {
     c.enPanel([&](VadriloPane& q) {
       EXPECT_TRUE(q.aviso->oculta());
       EXPECT_TRUE(panel::mismaFoto(q.punteroEnPrefs(), *q.guardado));
-      EXPECT_EQ(guardadoEnDisco(c, "Velocidad").value_or(Valor::real(1.5)),
+      EXPECT_EQ(c.enDisco("Velocidad").value_or(Valor::real(1.5)),
                 Valor::real(q.velocidad->valor()));
     });
     for (int pid : c.mundo.pids("VadriloAgent")) {

@@ -12,15 +12,6 @@ using namespace plataforma;
 using panel::VadriloPane;
 using pruebas::ConPanel;
 
-std::optional<Valor> enPrefs(ConPanel& c, const char* clave) {
-  std::optional<Valor> v;
-  c.mundo.en(c.panel, [&] {
-    sincronizarApp(vadrilo::dominioApp);
-    v = copiarValor(clave, vadrilo::dominioApp, Host::cualquiera);
-  });
-  return v;
-}
-
 struct CasoAtajo {
   const char* nombre;
   std::u16string caracteres;
@@ -48,10 +39,10 @@ TEST_P(Atajo, SeGuardaConSuTextoSuCodigoYSusModificadores) {
     EXPECT_FALSE(p.grabador[3]->grabando());
     EXPECT_EQ(p.ventana()->primerRespondedor(), nullptr);
   });
-  EXPECT_EQ(enPrefs(c, "Boton3Texto"), Valor::cadena(k.texto));
-  EXPECT_EQ(enPrefs(c, "Boton3Tecla"), Valor::entero(k.codigo));
-  EXPECT_EQ(enPrefs(c, "Boton3Mods"), Valor::entero(k.mods));
-  EXPECT_EQ(enPrefs(c, "Boton3Accion"), Valor::entero(10));  // cambio: lo reescribió todo
+  EXPECT_EQ(c.enDisco("Boton3Texto"), Valor::cadena(k.texto));
+  EXPECT_EQ(c.enDisco("Boton3Tecla"), Valor::entero(k.codigo));
+  EXPECT_EQ(c.enDisco("Boton3Mods"), Valor::entero(k.mods));
+  EXPECT_EQ(c.enDisco("Boton3Accion"), Valor::entero(10));  // cambio: lo reescribió todo
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,7 +72,7 @@ TEST(Atajos, UnGrabadorQuePierdeElFocoNoGuardaNada) {
     p.ventana()->hacerPrimerRespondedor(nullptr);
     EXPECT_EQ(p.grabador[1]->titulo(), "⌘J");
   });
-  EXPECT_EQ(enPrefs(c, "Boton1Tecla"), std::nullopt);
+  EXPECT_EQ(c.enDisco("Boton1Tecla"), std::nullopt);
   c.mundo.avanzar(1);
   std::size_t recargas = 0;
   for (const auto& a : c.mundo.avisos()) recargas += a.nombre == "org.vadrilo.Vadrilo.recargar";
@@ -98,7 +89,7 @@ TEST(Aplicaciones, ElegirGuardaLaRutaYLaFilaEnsenaSuNombre) {
     sim::clic(*p.elegirApp[4]);
     EXPECT_EQ(p.detalle[4]->texto(), "Vista Previa");
   });
-  EXPECT_EQ(enPrefs(c, "Boton4App"), Valor::cadena("/Applications/Vista Previa.app"));
+  EXPECT_EQ(c.enDisco("Boton4App"), Valor::cadena("/Applications/Vista Previa.app"));
   ASSERT_EQ(c.mundo.panelesAbrir().size(), 1u);
   const auto& visto = c.mundo.panelesAbrir()[0];
   EXPECT_EQ(visto.directorio, "/Applications");
@@ -114,7 +105,7 @@ TEST(Aplicaciones, CancelarElPanelNoGuardaNadaNiLlamaACambio) {
   c.mundo.prepararPanelAbrir(std::nullopt);
   auto escrituras = c.mundo.cuentasPreferencias(c.anfitrion).escrituras;
   c.enPanel([](VadriloPane& p) { sim::clic(*p.elegirApp[2]); });
-  EXPECT_EQ(enPrefs(c, "Boton2App"), Valor::cadena("/A/Mail.app"));
+  EXPECT_EQ(c.enDisco("Boton2App"), Valor::cadena("/A/Mail.app"));
   EXPECT_EQ(c.mundo.cuentasPreferencias(c.anfitrion).escrituras, escrituras);
   c.enPanel([](VadriloPane& p) { EXPECT_EQ(p.detalle[2]->texto(), "Mail"); });
 }
