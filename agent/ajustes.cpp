@@ -42,10 +42,7 @@ void ponerNumero(const char* clave, double valor) {
 
 namespace {
 
-const char* claveBoton(char (&buf)[64], int n, const char* sufijo) {
-  std::snprintf(buf, sizeof buf, vadrilo::formatoBoton, n, sufijo);
-  return buf;
-}
+using vadrilo::claveBoton;
 
 // Una ruta que no cabe en el búfer queda vacía: mejor ninguna aplicación que una cortada.
 void leerRutaApp(const char* clave, char (&ruta)[1024]) {

@@ -34,10 +34,6 @@ plataforma::Reloj relojDormido(double intervaloS, plataforma::AlDisparar f) {
 }
 }  // namespace
 
-std::string nombreAviso(const char* sufijo) {
-  return std::string(vadrilo::dominioApp) + sufijo;
-}
-
 void avisar(const char* nombre, std::optional<std::string_view> objeto) {
   plataforma::centroDistribuido().publicar(nombre, objeto);
 }

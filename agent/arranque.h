@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "agent/nombres.h"
 #include "plataforma/avisos.h"
 #include "plataforma/bucle.h"
 #include "plataforma/eventos.h"
@@ -33,7 +34,6 @@ void alAviso(plataforma::CentroAvisos& centro, void* observador, std::string_vie
              const std::string* objeto);
 void avisar(const char* nombre, std::optional<std::string_view> objeto);
 
-// El nombre completo de un aviso: el dominio seguido del sufijo.
-std::string nombreAviso(const char* sufijo);
+using vadrilo::nombreAviso;
 
 }  // namespace agente

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace vadrilo {
 
@@ -10,6 +12,9 @@ inline constexpr const char* dominioApp = "org.vadrilo.Vadrilo";
 
 inline constexpr const char* versionAgente = "0.4";
 
+// Control, Opción, Comando y Mayúsculas; el bloqueo de mayúsculas no cuenta.
+inline constexpr std::uint64_t mascaraModificadores = 0x1E0000;
+
 // Sufijos de los avisos distribuidos entre panel y agente.
 inline constexpr const char* sufijoRecargar = ".recargar";
 inline constexpr const char* sufijoPing = ".ping";
@@ -17,6 +22,11 @@ inline constexpr const char* sufijoPong = ".pong";
 inline constexpr const char* sufijoConfirmar = ".confirmar";
 inline constexpr const char* sufijoPrueba = ".prueba";
 inline constexpr const char* sufijoDeshecho = ".deshecho";
+
+// El nombre completo de un aviso: el dominio seguido del sufijo.
+inline std::string nombreAviso(const char* sufijo) {
+  return std::string(dominioApp) + sufijo;
+}
 
 // Claves de las preferencias.
 inline constexpr const char* claveInvertirVertical = "InvertirVertical";
@@ -42,6 +52,12 @@ inline constexpr const char* sufijoTecla = "Tecla";
 inline constexpr const char* sufijoMods = "Mods";
 inline constexpr const char* sufijoApp = "App";
 inline constexpr const char* sufijoTexto = "Texto";
+
+// La clave de un botón (1..4) con un sufijo, en el búfer de 64 bytes que se da.
+inline const char* claveBoton(char (&buf)[64], int n, const char* sufijo) {
+  std::snprintf(buf, sizeof buf, formatoBoton, n, sufijo);
+  return buf;
+}
 
 // Marca de los eventos que sintetiza el agente: 'VDR7' en big endian, mitad alta a cero.
 inline constexpr std::int64_t marcaVadrilo = 0x56445237;

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
+#include "agent/nombres.h"
 #include "plataforma/eventos.h"
 
 namespace agente {
 
-// Control, Opción, Comando y Mayúsculas; el bloqueo de mayúsculas no cuenta.
-inline constexpr plataforma::BanderasEvento mascaraModificadores = 0x1E0000;
+using vadrilo::mascaraModificadores;
 
 // Devuelve el evento (cambiado o no) o nulo si el desplazamiento suave se lo queda.
 plataforma::Evento* manejarRueda(plataforma::Evento* evento);

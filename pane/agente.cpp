@@ -190,7 +190,7 @@ bool VadriloPane::agenteEnMarcha() const {
 void VadriloPane::preguntarAgente(ui::Objeto*) {
   respondio = false;
   estado->ponerTexto("Buscando el agente…");
-  plataforma::centroDistribuido().publicar(std::string(vadrilo::dominioApp) + vadrilo::sufijoPing);
+  plataforma::centroDistribuido().publicar(vadrilo::nombreAviso(vadrilo::sufijoPing));
   ui::llamarDespues(this, ui::selector(&VadriloPane::sinRespuesta), nullptr, esperaRespuestaS);
 }
 
@@ -217,8 +217,7 @@ void VadriloPane::sinRespuesta(ui::Objeto*) {
 }
 
 void registrarPong(VadriloPane& p) {
-  plataforma::centroDistribuido().observar(&p, alPong,
-                                           std::string(vadrilo::dominioApp) + vadrilo::sufijoPong);
+  plataforma::centroDistribuido().observar(&p, alPong, vadrilo::nombreAviso(vadrilo::sufijoPong));
 }
 
 }  // namespace panel

@@ -53,7 +53,7 @@ void alDeshecho(plataforma::CentroAvisos&, void* yo, std::string_view, const std
 }
 
 void publicar(const char* sufijo) {
-  plataforma::centroDistribuido().publicar(std::string(vadrilo::dominioApp) + sufijo);
+  plataforma::centroDistribuido().publicar(vadrilo::nombreAviso(sufijo));
 }
 
 }  // namespace
@@ -83,8 +83,8 @@ void VadriloPane::mainViewDidLoad() {
   cargarValores();
   fotoGuardada();
   registrarPong(*this);
-  plataforma::centroDistribuido().observar(
-      this, alDeshecho, std::string(vadrilo::dominioApp) + vadrilo::sufijoDeshecho);
+  plataforma::centroDistribuido().observar(this, alDeshecho,
+                                           vadrilo::nombreAviso(vadrilo::sufijoDeshecho));
 }
 
 FotoPuntero VadriloPane::punteroEnPrefs() {

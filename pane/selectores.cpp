@@ -12,14 +12,6 @@ using plataforma::Valor;
 
 namespace {
 
-constexpr std::uint64_t mascaraModificadores = 0x1E0000;
-
-std::string claveBoton(int n, const char* sufijo) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, vadrilo::formatoBoton, n, sufijo);
-  return buf;
-}
-
 // Los símbolos, en el orden en que se ponen delante de la tecla.
 std::string simbolos(std::uint64_t banderas) {
   std::string s;
@@ -53,10 +45,11 @@ void VadriloPane::atajoGrabado(ui::Objeto* evento) {
     return;
   }
   const ui::EventoTecla& e = tecla->evento;
-  guardar(claveBoton(n, vadrilo::sufijoTecla).c_str(), Valor::entero(e.codigoTecla));
-  guardar(claveBoton(n, vadrilo::sufijoMods).c_str(),
-          Valor::entero(static_cast<std::int64_t>(e.banderas & mascaraModificadores)));
-  guardar(claveBoton(n, vadrilo::sufijoTexto).c_str(),
+  char k[64];
+  guardar(vadrilo::claveBoton(k, n, vadrilo::sufijoTecla), Valor::entero(e.codigoTecla));
+  guardar(vadrilo::claveBoton(k, n, vadrilo::sufijoMods),
+          Valor::entero(static_cast<std::int64_t>(e.banderas & vadrilo::mascaraModificadores)));
+  guardar(vadrilo::claveBoton(k, n, vadrilo::sufijoTexto),
           Valor::cadena(simbolos(e.banderas) + parteTecla(e)));
   // Al soltar el foco, el grabador avisa otra vez sin evento: ya enseña el texto nuevo.
   ventana()->hacerPrimerRespondedor(nullptr);
@@ -73,7 +66,8 @@ void VadriloPane::elegir(ui::Objeto* remitente) {
       panel.nombres().empty()) {
     return;
   }
-  guardar(claveBoton(n, vadrilo::sufijoApp).c_str(), Valor::cadena(panel.nombres().front()));
+  char k[64];
+  guardar(vadrilo::claveBoton(k, n, vadrilo::sufijoApp), Valor::cadena(panel.nombres().front()));
   cambio(nullptr);
 }
 

@@ -18,10 +18,10 @@ namespace {
 
 constexpr double retrasoAvisoS = 0.15;
 
+// La clave de un botón como texto.
 std::string claveBoton(int n, const char* sufijo) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, vadrilo::formatoBoton, n, sufijo);
-  return buf;
+  return vadrilo::claveBoton(buf, n, sufijo);
 }
 
 std::string formato(const char* f, double x) {
@@ -163,8 +163,7 @@ void VadriloPane::refrescarTextos() {
 }
 
 void VadriloPane::avisar(ui::Objeto*) {
-  plataforma::centroDistribuido().publicar(std::string(vadrilo::dominioApp) +
-                                           vadrilo::sufijoRecargar);
+  plataforma::centroDistribuido().publicar(vadrilo::nombreAviso(vadrilo::sufijoRecargar));
 }
 
 }  // namespace panel
