@@ -216,8 +216,8 @@ void VadriloPane::sinRespuesta(ui::Objeto*) {
                          : "El agente no está en marcha: cierra la sesión y vuelve a entrar.");
 }
 
-void registrarPong(VadriloPane& p) {
-  plataforma::centroDistribuido().observar(&p, alPong, vadrilo::nombreAviso(vadrilo::sufijoPong));
+void VadriloPane::observarPong() {
+  plataforma::centroDistribuido().observar(this, alPong, vadrilo::nombreAviso(vadrilo::sufijoPong));
 }
 
 }  // namespace panel

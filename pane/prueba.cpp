@@ -58,8 +58,6 @@ void publicar(const char* sufijo) {
 
 }  // namespace
 
-void registrarPong(VadriloPane& p);
-
 // Se comparan los valores en vigor: una clave ausente vale su defecto. Si no, escribir por
 // primera vez los ajustes (cualquier cambio en un panel recién instalado) pondría a prueba un
 // puntero que nadie ha tocado. La foto guarda igual la ausencia, para restaurarla tal cual.
@@ -82,7 +80,7 @@ VadriloPane::~VadriloPane() {
 void VadriloPane::mainViewDidLoad() {
   cargarValores();
   fotoGuardada();
-  registrarPong(*this);
+  observarPong();
   plataforma::centroDistribuido().observar(this, alDeshecho,
                                            vadrilo::nombreAviso(vadrilo::sufijoDeshecho));
 }

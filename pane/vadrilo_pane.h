@@ -61,6 +61,7 @@ class VadriloPane : public ui::PanelPreferencias {
   bool agenteEnMarcha() const;
   void preguntarAgente(ui::Objeto* = nullptr);
   void pong(const std::string* objeto);
+  void observarPong();
   void sinRespuesta(ui::Objeto* = nullptr);
 
   // La prueba del puntero en el panel.

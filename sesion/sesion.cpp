@@ -72,9 +72,11 @@ panel::VadriloPane* Sesion::panel() {
 }
 
 void Sesion::enPanel(const std::function<void(panel::VadriloPane&)>& f) {
-  anfitrion_->en([&] {
-    if (panel() != nullptr) f(*panel());
-  });
+  if (panel() == nullptr) {
+    nota("sesión", "el panel no está abierto: nada que tocar (falta abrir-panel)");
+    return;
+  }
+  anfitrion_->en([&] { f(*panel()); });
   vigilar();
 }
 
