@@ -428,7 +428,7 @@ bool esperarAviso(int fd) {
 }
 
 // En el hijo: escribe valores siempre distintos, y un diccionario que crece y mengua, lo más
-// rápido que puede. Avisa tras la primera sincronización. Nunca vuelve.
+// rápido que puede. Avisa tras cada sincronización. Nunca vuelve.
 [[noreturn]] void escribirSinFin(const fs::path& carpeta, int aviso) {
   AlmacenPreferencias p(carpeta, idHost);
   std::int64_t n = p.copiar(app, "Contador").value_or(Valor::entero(0)).comoEntero().value_or(0);
@@ -443,12 +443,8 @@ bool esperarAviso(int fd) {
       p.poner(app, "Extra" + std::to_string(i), extra);
     }
     if (!p.sincronizar(app)) ::_exit(3);
-    if (aviso >= 0) {
-      char c = 1;
-      if (::write(aviso, &c, 1) != 1) ::_exit(4);
-      ::close(aviso);
-      aviso = -1;
-    }
+    char c = 1;
+    if (::write(aviso, &c, 1) != 1) ::_exit(4);
   }
 }
 
@@ -483,11 +479,12 @@ TEST(AlmacenProcesos, MatarAlEscritorNuncaDejaUnArchivoRoto) {
       escribirSinFin(carpeta.ruta(), tubo[1]);
     }
     ::close(tubo[1]);
-    const bool avisado = esperarAviso(tubo[0]);
-    ::close(tubo[0]);
-    // Pausas distintas sólo para matar en puntos distintos de la escritura.
-    if (avisado) ::usleep(50 + (ronda * 397) % 2500);
+    // Tras un número distinto de escrituras acabadas en cada ronda: la muerte cae en puntos
+    // distintos de la siguiente, sin esperar ningún tiempo.
+    bool avisado = true;
+    for (int i = 0; i <= ronda % 6 && avisado; ++i) avisado = esperarAviso(tubo[0]);
     ::kill(hijo, SIGKILL);
+    ::close(tubo[0]);
     int estado = 0;
     ::waitpid(hijo, &estado, 0);
     ASSERT_TRUE(avisado);
