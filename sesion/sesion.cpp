@@ -82,6 +82,7 @@ void Sesion::enPanel(const std::function<void(panel::VadriloPane&)>& f) {
 
 void Sesion::aMano(const std::function<void()>& f) {
   mundo_->en(editor_, f);
+  vigilar();
 }
 
 void Sesion::escribir(double t, const std::string& clase, const std::string& bruto) {
