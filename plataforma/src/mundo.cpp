@@ -162,12 +162,17 @@ std::vector<InfoTap> Mundo::taps() const {
 }
 
 namespace {
+// Un evento del hardware que entra en la cadena a su hora. Toma la posición del cursor (y, si
+// es un movimiento, mueve antes el cursor) al entrar, después de los que van delante y de los
+// saltos que haga la curva con ellos.
 class Inyeccion final : public plataforma::interno::Agendable {
  public:
-  explicit Inyeccion(plataforma::Evento e) : e_(e) {}
+  Inyeccion(plataforma::Evento e, bool mueveCursor) : e_(e) {
+    e_.deHardware = true;
+    e_.mueveCursor = mueveCursor;
+  }
   void disparar() override {
     std::unique_ptr<Inyeccion> yo(this);
-    e_.deHardware = true;
     plataforma::interno::encolarEvento(e_);
   }
 
@@ -185,7 +190,7 @@ void Mundo::inyectar(double tiempo, TipoEvento tipo,
   for (auto [c, v] : campos) {
     if (c < plataforma::numeroDeCampos) e.campos[c] = v;
   }
-  auto* a = new Inyeccion(e);
+  auto* a = new Inyeccion(e, false);
   estado_->agenda.agendar(*a, tiempo);
 }
 
@@ -233,24 +238,6 @@ const std::vector<AplicacionAbierta>& Mundo::aplicacionesAbiertas() const {
   return estado_->alrededor.abiertas;
 }
 
-namespace {
-class Movimiento final : public plataforma::interno::Agendable {
- public:
-  explicit Movimiento(plataforma::Evento e) : e_(e) {}
-  void disparar() override {
-    std::unique_ptr<Movimiento> yo(this);
-    // El cursor se mueve cuando el evento entra en la cadena, después de los que van delante
-    // (y de los saltos que haga la curva con ellos).
-    e_.deHardware = true;
-    e_.mueveCursor = true;
-    plataforma::interno::encolarEvento(e_);
-  }
-
- private:
-  plataforma::Evento e_;
-};
-}  // namespace
-
 void Mundo::inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy, TipoEvento tipo,
                                std::int64_t boton) {
   plataforma::Evento e;
@@ -258,7 +245,7 @@ void Mundo::inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy, 
   e.campos[plataforma::campoDeltaX] = dx;
   e.campos[plataforma::campoDeltaY] = dy;
   e.campos[plataforma::campoNumeroBoton] = boton;
-  estado_->agenda.agendar(*new Movimiento(e), tiempo);
+  estado_->agenda.agendar(*new Inyeccion(e, true), tiempo);
 }
 
 void Mundo::ponerPantallas(std::vector<plataforma::Rect> pantallas) {

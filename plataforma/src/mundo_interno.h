@@ -102,16 +102,6 @@ class CentroProceso final : public CentroAvisos {
   Proceso* proceso;
 };
 
-struct LineaInterna {
-  double tiempo;
-  int pid;
-  std::string identidad;
-  int opciones;
-  int facilidad;
-  Nivel nivel;
-  std::string mensaje;
-};
-
 // El traspaso del turno entre el hilo del mundo y el hilo de un programa: sólo uno corre.
 struct Hilo {
   std::mutex m;
@@ -173,10 +163,6 @@ class EnProceso {
 class BombaEventos final : public Agendable {
  public:
   void disparar() override;
-};
-
-struct EventoEnCola {
-  Evento* evento;
 };
 
 struct ServidorVentanas {
