@@ -25,6 +25,8 @@ bool aLaPapelera(const std::string& ruta) {
 }  // namespace
 
 void VadriloPane::desinstalar(ui::Objeto*) {
+  // Confirmada una vez, no hay nada más que preguntar.
+  if (desinstalacion != Desinstalacion::no) return;
   auto a = std::make_unique<ui::Alerta>();
   a->ponerMensaje("¿Desinstalar Vadrilo?");
   a->ponerInformativo(
@@ -37,7 +39,8 @@ void VadriloPane::desinstalar(ui::Objeto*) {
 }
 
 void VadriloPane::desinstalarFin(ui::Alerta*, int respuesta, void*) {
-  if (respuesta != respuestaDesinstalar) return;
+  if (respuesta != respuestaDesinstalar || desinstalacion != Desinstalacion::no) return;
+  desinstalacion = Desinstalacion::pendiente;
   // Con el agente aún en marcha, para que devuelva el puntero al sistema. Su ".confirmar" le
   // llega después de esta llamada: si se le parase aquí mismo no lo vería nunca, y el puntero
   // se quedaría con la aceleración del agente. Se le deja un momento antes de pararlo.
@@ -47,6 +50,9 @@ void VadriloPane::desinstalarFin(ui::Alerta*, int respuesta, void*) {
 }
 
 void VadriloPane::acabarDesinstalacion(ui::Objeto*) {
+  if (desinstalacion != Desinstalacion::pendiente) return;
+  desinstalacion = Desinstalacion::hecha;
+  ui::cancelarLlamadas(this, ui::selector(&VadriloPane::acabarDesinstalacion), nullptr);
   std::string lista = rutaLaunchAgent();
   std::string paquete = plataforma::rutaPaqueteCargado();
   if (plataforma::existeArchivo(lista)) {

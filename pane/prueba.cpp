@@ -70,8 +70,11 @@ bool mismaFoto(const FotoPuntero& a, const FotoPuntero& b) {
   });
 }
 
-// Nada pendiente puede llamar a un panel que ya no existe.
+// Nada pendiente puede llamar a un panel que ya no existe. Una desinstalación confirmada no
+// se queda a medias porque el anfitrión suelte el panel: se acaba ya (el ".confirmar" que
+// devuelve el puntero salió en el turno de la confirmación, antes que esto).
 VadriloPane::~VadriloPane() {
+  if (desinstalacion == Desinstalacion::pendiente) acabarDesinstalacion();
   if (cuenta) cuenta->invalidar();
   ui::cancelarLlamadas(this);
   plataforma::centroDistribuido().dejarDeObservar(this);
@@ -197,6 +200,11 @@ void VadriloPane::deshecho() {
 
 VadriloPane::RespuestaSalida VadriloPane::shouldUnselect() {
   if (!cuenta || !hayCambiosSinGuardar()) return RespuestaSalida::ahora;
+  // La pregunta ya está en pantalla: su respuesta contestará también a esta petición.
+  if (hoja != nullptr) return RespuestaSalida::despues;
+  // Otra hoja ocupa la ventana y la pregunta no cabe: sin respuesta que dar después, se
+  // contesta ya, y lo prudente es quedarse.
+  if (ventana()->hoja() != nullptr) return RespuestaSalida::cancelar;
   auto a = std::make_unique<ui::Alerta>();
   a->ponerMensaje("¿Guardar los cambios del puntero?");
   a->ponerInformativo("Si no los guardas, se vuelve a los ajustes anteriores.");

@@ -120,10 +120,13 @@ class VadriloPane : public ui::PanelPreferencias {
   std::unique_ptr<ui::Temporizador> cuenta;
   std::int32_t quedan = 0;
   std::optional<FotoPuntero> guardado;
-  ui::Alerta* hoja = nullptr;  // la ventana es su dueña mientras está abierta
+  ui::Alerta* hoja = nullptr;  // la de salir; la ventana es su dueña mientras está abierta
   bool respondio = false;
   // La última instalación no pudo escribir el LaunchAgent: su aviso se queda a la vista.
   bool fallaEscritura = false;
+  // Desinstalar confirmado: falta (o ya se hizo) parar el agente y mandar todo a la Papelera.
+  enum class Desinstalacion { no, pendiente, hecha };
+  Desinstalacion desinstalacion = Desinstalacion::no;
   // Por número de botón (1 derecho, 2 central, 3 y 4); la entrada 0 no se usa.
   std::array<ui::Emergente*, 5> accion{};
   std::array<VDRGrabador*, 5> grabador{};

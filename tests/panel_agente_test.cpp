@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -388,6 +389,56 @@ TEST(Desinstalar, ElAgenteDevuelveElPunteroAntesDeParar) {
   EXPECT_EQ(s.mundo.aceleraciones().back().valor, 0.75);  // la del usuario, antes de parar
   EXPECT_LT(s.mundo.aceleraciones().back().tiempo, s.mundo.senales().back().tiempo);
   EXPECT_TRUE(s.mundo.pids("VadriloAgent").empty());
+}
+
+// Confirmada, la desinstalación se acaba aunque el anfitrión suelte el panel en el medio
+// segundo de espera, y el agente devuelve antes el puntero.
+TEST(Desinstalar, SoltarElPanelEnLaEsperaNoLaDejaAMedias) {
+  Sistema s;
+  s.mundo.en(s.panelProc, [] {
+    ponerValorApp("com.apple.mouse.scaling", Valor::real(0.75), cualquierAplicacion);
+    ponerValorApp("ControlarPuntero", Valor::booleano(true), "org.vadrilo.Vadrilo");
+    sincronizarApp("org.vadrilo.Vadrilo");
+    sincronizarApp(cualquierAplicacion);
+  });
+  s.anfitrion.seleccionar();
+  s.mundo.avanzar(5);
+  s.anfitrion.en([&] { s.p().desinstalar(nullptr); });
+  s.anfitrion.en([&] { ASSERT_TRUE(sim::responderHoja(*s.p().ventana(), 1)); });
+  s.mundo.avanzar(0.2);
+  s.anfitrion.soltar();
+  EXPECT_EQ(s.launchctl().back(), "unload " + s.rutaLista());
+  EXPECT_TRUE(s.mundo.pids("VadriloAgent").empty());
+  EXPECT_TRUE(fs::exists(s.mundo.papelera() / "Vadrilo.prefPane"));
+  ASSERT_FALSE(s.mundo.aceleraciones().empty());
+  EXPECT_EQ(s.mundo.aceleraciones().back().valor, 0.75);
+  EXPECT_LT(s.mundo.aceleraciones().back().tiempo, s.mundo.senales().back().tiempo);
+  s.mundo.avanzar(60);
+  EXPECT_TRUE(s.mundo.pids("VadriloAgent").empty());
+  EXPECT_TRUE(s.mundo.trabajos().empty());
+}
+
+// Una segunda confirmación no desinstala dos veces ni cambia lo que se dijo de la primera.
+TEST(Desinstalar, ConfirmarDosVecesDesinstalaYAvisaUnaSola) {
+  Sistema s;
+  s.anfitrion.seleccionar();
+  s.mundo.avanzar(5);
+  for (int vez = 0; vez < 2; ++vez) {
+    s.anfitrion.en([&] {
+      s.p().desinstalar(nullptr);
+      if (s.p().ventana()->hoja() != nullptr) sim::responderHoja(*s.p().ventana(), 1);
+    });
+    s.mundo.avanzar(0.1);
+  }
+  s.anfitrion.en([&] {
+    s.p().desinstalar(nullptr);
+    EXPECT_EQ(s.p().ventana()->hoja(), nullptr);  // ya no hay nada que preguntar
+  });
+  s.mundo.avanzar(2);
+  EXPECT_EQ(s.estado(), "Desinstalado: cierra Preferencias del Sistema.");
+  auto ordenes = s.launchctl();
+  EXPECT_EQ(std::count(ordenes.begin(), ordenes.end(), "unload " + s.rutaLista()), 1);
+  EXPECT_EQ(s.terminados().size(), 1u);
 }
 
 TEST(Desinstalar, EnTigerQuitaLosDosItemsViejosYDejaLosDemas) {

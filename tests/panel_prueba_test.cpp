@@ -252,6 +252,53 @@ INSTANTIATE_TEST_SUITE_P(
         CasoHoja{"guardar", [](VadriloPane& q) { sim::responderHoja(*q.ventana(), 1); }, true}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+// El menú del anfitrión deja pedir la salida otra vez con la hoja abierta: la hoja que se ve
+// sigue siendo la que cuenta, y su respuesta contesta a las dos peticiones.
+TEST_F(PruebaPanel, PedirSalirOtraVezConLaHojaAbiertaEsperaALaMisma) {
+  arrancar(false, {{"Velocidad", Valor::real(2)}});
+  mover(c, &VadriloPane::velocidad, 4);
+  c.mundo.avanzar(2);
+  c.enPanel([&](VadriloPane& q) {
+    ASSERT_EQ(q.shouldUnselect(), ui::PanelPreferencias::RespuestaSalida::despues);
+    const ui::Alerta* abierta = q.ventana()->hoja();
+    q.olvidarRespuestaSalida();
+    EXPECT_EQ(q.shouldUnselect(), ui::PanelPreferencias::RespuestaSalida::despues);
+    EXPECT_EQ(q.ventana()->hoja(), abierta);
+    q.guardarCambios(nullptr);  // sigue sin hacer nada mientras la hoja está
+    EXPECT_EQ(publicados(c.mundo, ".confirmar"), 0u);
+    sim::responderHoja(*q.ventana(), 1);
+    EXPECT_EQ(q.respuestaSalida(), std::optional<bool>(true));
+    EXPECT_EQ(q.ventana()->hoja(), nullptr);
+  });
+  EXPECT_EQ(publicados(c.mundo, ".confirmar"), 1u);
+  EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(4));
+  EXPECT_TRUE(p().aviso->oculta());
+  c.mundo.avanzar(20);  // la cuenta se acabó con la hoja: nada se deshace después
+  EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(4));
+}
+
+// Con la hoja de desinstalar encima no cabe la pregunta de salir: se contesta en el acto que
+// no, y la hoja que había se queda.
+TEST_F(PruebaPanel, PedirSalirConLaHojaDeDesinstalarContestaYaQueNo) {
+  arrancar(false, {{"Velocidad", Valor::real(2)}});
+  mover(c, &VadriloPane::velocidad, 4);
+  c.enPanel([&](VadriloPane& q) {
+    q.desinstalar(nullptr);
+    const ui::Alerta* desinstalar = q.ventana()->hoja();
+    ASSERT_NE(desinstalar, nullptr);
+    EXPECT_EQ(q.shouldUnselect(), ui::PanelPreferencias::RespuestaSalida::cancelar);
+    EXPECT_EQ(q.ventana()->hoja(), desinstalar);
+    EXPECT_EQ(q.hoja, nullptr);
+    sim::responderHoja(*q.ventana(), 0);  // "Cancelar"
+  });
+  c.mundo.avanzar(2);
+  c.enPanel([&](VadriloPane& q) {
+    // Ahora sí cabe: la pregunta de siempre.
+    EXPECT_EQ(q.shouldUnselect(), ui::PanelPreferencias::RespuestaSalida::despues);
+    EXPECT_EQ(q.ventana()->hoja()->mensaje(), "¿Guardar los cambios del puntero?");
+  });
+}
+
 TEST_F(PruebaPanel, LaCuentaQueLlegaACeroConLaHojaAbiertaLaCierraComoDescartar) {
   arrancar(false, {{"Velocidad", Valor::real(2)}});
   mover(c, &VadriloPane::velocidad, 4);

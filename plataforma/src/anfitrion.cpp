@@ -12,6 +12,10 @@ Anfitrion::~Anfitrion() {
   if (panel_ && mundo_.vivo(pid_)) mundo_.en(pid_, [&] { panel_.reset(); });
 }
 
+void Anfitrion::soltar() {
+  if (panel_) en([&] { panel_.reset(); });
+}
+
 void Anfitrion::en(const std::function<void()>& f) {
   mundo_.en(pid_, f);
 }

@@ -26,6 +26,9 @@ class Anfitrion {
   // Pregunta al panel si se puede dejar: responde si ya se sabe; vacío si el panel respondió
   // "después" y aún no ha dado su respuesta (llega con replyToShouldUnselect).
   std::optional<bool> dejar();
+  // El anfitrión suelta el panel (se sale de Preferencias del Sistema): se destruye dentro de
+  // su proceso, y la próxima selección lo crea y le pide la vista otra vez.
+  void soltar();
   plataforma::ui::PanelPreferencias* panel() const { return panel_.get(); }
   int vistasPedidas() const { return vistasPedidas_; }
   // Corre código en el proceso del anfitrión.
