@@ -2,8 +2,13 @@
 // números, nombres de campo) y se convierte en lo que hará la sesión.
 #include "guion.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -30,19 +35,80 @@ struct Fallo {
 using Palabras = std::vector<std::string>;
 using Hacer = std::function<void(Sesion&)>;
 
+// Los límites de lo que se puede escribir en un guion.
+//
+// El tiempo virtual no pasa de 30 días: da para cualquier sesión que se quiera contar, y queda
+// muy lejos de los 1e9 s a los que el agente aparca sus relojes dormidos (pasado eso vencerían
+// sin cesar y el guion no acabaría nunca).
+constexpr double tiempoMaximoS = 30 * 24 * 3600;
+// Las pantallas y los movimientos del ratón, en píxeles. El cursor del mundo es de coma flotante
+// (24 bits de mantisa, píxeles enteros exactos hasta 2^24): con pantallas dentro de ±1e5 y
+// movimientos de hasta 1e6, cualquier suma sigue siendo exacta. Un movimiento mayor que todas
+// las pantallas juntas sólo deja el cursor en el borde.
+constexpr double coordenadaMaxima = 1e5;
+constexpr std::int64_t movimientoMaximo = 1'000'000;
+// Lo que cabe en los campos de los eventos.
+constexpr std::int64_t botonMaximo = 31;           // número de botón: 32 botones
+constexpr std::int64_t codigoTeclaMaximo = 65535;  // código de tecla de 16 bits
+constexpr std::int64_t minimo64 = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t maximo64 = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t minimoInt = std::numeric_limits<int>::min();
+constexpr std::int64_t maximoInt = std::numeric_limits<int>::max();
+
+std::string citado(const std::string& s) {
+  return "«" + s + "»";
+}
+
+// Un número del guion: siempre finito (NaN o infinito no son ninguna cantidad).
 double numero(const std::string& s, const char* que) {
   double x = 0;
   auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), x);
-  if (ec != std::errc() || fin != s.data() + s.size()) {
-    throw Fallo{"se esperaba un número para " + std::string(que) + ", no «" + s + "»"};
+  if (fin != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    throw Fallo{"se esperaba un número para " + std::string(que) + ", no " + citado(s)};
+  }
+  if (ec == std::errc::result_out_of_range) {
+    throw Fallo{"se esperaba un número representable para " + std::string(que) + ", no " +
+                citado(s)};
+  }
+  if (!std::isfinite(x)) {
+    throw Fallo{"se esperaba un número finito para " + std::string(que) + ", no " + citado(s)};
   }
   return x;
 }
 
-int entero(const std::string& s, const char* que) {
-  double x = numero(s, que);
-  if (x != static_cast<int>(x)) throw Fallo{std::string(que) + " debe ser entero, no «" + s + "»"};
-  return static_cast<int>(x);
+[[noreturn]] void fueraDeRango(const std::string& s, const char* que, std::int64_t minimo,
+                               std::int64_t maximo) {
+  throw Fallo{std::string(que) + " va de " + std::to_string(minimo) + " a " +
+              std::to_string(maximo) + ", no " + citado(s)};
+}
+
+// Un entero entre mínimo y máximo. Vale también escrito como real si es entero ("1e3", "2.0");
+// escrito en cifras se lee exacto, sin pasar por un double que no guarda todos los de 64 bits.
+std::int64_t entero(const std::string& s, const char* que, std::int64_t minimo,
+                    std::int64_t maximo) {
+  const char* fin = s.data() + s.size();
+  std::int64_t n = 0;
+  auto [usado, ec] = std::from_chars(s.data(), fin, n);
+  if (usado == fin && ec == std::errc::result_out_of_range) fueraDeRango(s, que, minimo, maximo);
+  if (usado != fin || ec != std::errc()) {
+    double x = numero(s, que);
+    if (x != std::trunc(x)) {
+      throw Fallo{"se esperaba un entero para " + std::string(que) + ", no " + citado(s)};
+    }
+    // 2^63 es exacto en double; fuera de [-2^63, 2^63) la conversión sería indefinida.
+    if (!(x >= -0x1p63 && x < 0x1p63)) fueraDeRango(s, que, minimo, maximo);
+    n = static_cast<std::int64_t>(x);
+  }
+  if (n < minimo || n > maximo) fueraDeRango(s, que, minimo, maximo);
+  return n;
+}
+
+int enteroInt(const std::string& s, const char* que, int minimo, int maximo) {
+  return static_cast<int>(entero(s, que, minimo, maximo));
+}
+
+int movimiento(const std::string& s, const char* que) {
+  return static_cast<int>(entero(s, que, -movimientoMaximo, movimientoMaximo));
 }
 
 void argumentos(const Palabras& p, std::size_t minimo, std::size_t maximo, const char* forma) {
@@ -92,18 +158,21 @@ auto buscar(const M& mapa, const std::string& nombre, const char* clase) {
 }
 
 int filaBoton(const std::string& s) {
-  int n = entero(s, "el botón");
-  if (n < 1 || n > 4) throw Fallo{"la fila de botón va de 1 a 4, no " + s};
-  return n;
+  return enteroInt(s, "la fila de botón", 1, 4);
+}
+
+int numeroBoton(const std::string& s) {
+  return enteroInt(s, "el botón", 0, botonMaximo);
 }
 
 // El tiempo del mundo y el ratón.
 Hacer ordenRueda(const Palabras& p) {
   argumentos(p, 1, 8, "rueda DV [DH] [mayus|control|opcion|comando|bloqmayus...] [continua]");
-  std::int64_t dv = entero(p[1], "la rueda vertical"), dh = 0;
+  // Las muescas van tal cual a los campos de 64 bits del evento (el mundo satura los derivados).
+  std::int64_t dv = entero(p[1], "la rueda vertical", minimo64, maximo64), dh = 0;
   std::size_t i = 2;
   if (p.size() > 2 && p[2].find_first_not_of("-0123456789") == std::string::npos) {
-    dh = entero(p[2], "la rueda horizontal");
+    dh = entero(p[2], "la rueda horizontal", minimo64, maximo64);
     i = 3;
   }
   plataforma::BanderasEvento b = 0;
@@ -120,7 +189,7 @@ Hacer ordenRueda(const Palabras& p) {
 
 Hacer ordenMover(const Palabras& p) {
   argumentos(p, 2, 2, "mover DX DY");
-  int dx = entero(p[1], "DX"), dy = entero(p[2], "DY");
+  int dx = movimiento(p[1], "DX"), dy = movimiento(p[2], "DY");
   return [=](Sesion& s) { s.mundo().inyectarMovimiento(s.mundo().ahora(), dx, dy); };
 }
 
@@ -136,8 +205,7 @@ TiposBoton tiposDe(int n) {
 
 Hacer ordenBoton(const Palabras& p) {
   argumentos(p, 2, 2, "boton N bajar|soltar|clic (N: 0 izquierdo, 1 derecho, 2 central, 3, 4...)");
-  int n = entero(p[1], "el botón");
-  if (n < 0 || n > 31) throw Fallo{"el botón va de 0 a 31"};
+  int n = numeroBoton(p[1]);
   std::string que = p[2];
   if (que != "bajar" && que != "soltar" && que != "clic") {
     throw Fallo{"se esperaba bajar, soltar o clic, no «" + que + "»"};
@@ -152,7 +220,7 @@ Hacer ordenBoton(const Palabras& p) {
 
 Hacer ordenArrastrar(const Palabras& p) {
   argumentos(p, 3, 3, "arrastrar N DX DY");
-  int n = entero(p[1], "el botón"), dx = entero(p[2], "DX"), dy = entero(p[3], "DY");
+  int n = numeroBoton(p[1]), dx = movimiento(p[2], "DX"), dy = movimiento(p[3], "DY");
   return [=](Sesion& s) {
     s.mundo().inyectarMovimiento(s.mundo().ahora(), dx, dy, tiposDe(n).arrastrar, n);
   };
@@ -185,14 +253,13 @@ Hacer ordenDeslizador(const Palabras& p) {
 Hacer ordenMenu(const Palabras& p) {
   argumentos(p, 2, 2, "menu modo INDICE | menu accionN CODIGO");
   if (p[1] == "modo") {
-    int i = entero(p[2], "el modo");
+    int i = enteroInt(p[2], "el modo", minimoInt, maximoInt);
     return [=](Sesion& s) { s.enPanel([&](VadriloPane& v) { sim::elegir(*v.modo, i); }); };
   }
   if (p[1].rfind("accion", 0) != 0)
     throw Fallo{"menú desconocido «" + p[1] + "» (modo, accion1..accion4)"};
   int n = filaBoton(p[1].substr(6));
-  int codigo = entero(p[2], "el código de acción");
-  if (codigo < 0 || codigo > 12) throw Fallo{"el código de acción va de 0 a 12"};
+  int codigo = enteroInt(p[2], "el código de acción", 0, 12);
   return [=](Sesion& s) {
     s.enPanel([&](VadriloPane& v) { sim::elegirEtiqueta(*v.accion[n], codigo); });
   };
@@ -217,7 +284,7 @@ Hacer ordenAtajo(const Palabras& p) {
   argumentos(p, 3, 7, "atajo N TECLA CODIGO [mayus|control|opcion|comando...]");
   int n = filaBoton(p[1]);
   std::u16string tecla = p[2] == "espacio" ? u" " : plataforma::aUtf16(p[2]);
-  int codigo = entero(p[3], "el código de tecla");
+  int codigo = enteroInt(p[3], "el código de tecla", 0, codigoTeclaMaximo);
   plataforma::BanderasEvento b = 0;
   for (std::size_t i = 4; i < p.size(); ++i) b |= modificador(p[i]);
   return [=](Sesion& s) {
@@ -229,12 +296,26 @@ Hacer ordenAtajo(const Palabras& p) {
   };
 }
 
+// Un nombre sin barras se vuelve la carpeta NOMBRE.app: ha de valer como nombre de archivo.
+void nombreDeAplicacion(const std::string& nombre) {
+  if (nombre == "." || nombre == "..") {
+    throw Fallo{citado(nombre) +
+                " no es un nombre de aplicación (para una ruta, escríbela entera)"};
+  }
+  constexpr std::size_t maximo = 255;  // bytes de un nombre de archivo
+  if (nombre.size() + std::string_view(".app").size() > maximo) {
+    throw Fallo{"el nombre de la aplicación, con «.app», no cabe en los " + std::to_string(maximo) +
+                " bytes de un nombre de archivo"};
+  }
+}
+
 // Un nombre sin barras es una aplicación de las Aplicaciones del mundo (se crea si no está);
 // una ruta, tal cual.
 Hacer ordenElegirApp(const Palabras& p) {
   argumentos(p, 2, 2, "elegir-app N NOMBRE|RUTA|cancelar");
   int n = filaBoton(p[1]);
   std::string que = p[2];
+  if (que.find('/') == std::string::npos) nombreDeAplicacion(que);
   return [=](Sesion& s) {
     std::optional<std::string> ruta;
     if (que != "cancelar") ruta = que;
@@ -250,7 +331,7 @@ Hacer ordenElegirApp(const Palabras& p) {
 
 Hacer ordenHoja(const Palabras& p) {
   argumentos(p, 1, 1, "hoja N|retorno");
-  int boton = p[1] == "retorno" ? 0 : entero(p[1], "el botón de la hoja");
+  int boton = p[1] == "retorno" ? 0 : enteroInt(p[1], "el botón de la hoja", minimoInt, maximoInt);
   return [=](Sesion& s) {
     s.enPanel([&](VadriloPane& v) {
       if (!sim::responderHoja(*v.ventana(), boton)) s.nota("sesión", "no hay hoja que responder");
@@ -270,7 +351,7 @@ Hacer ordenPreferencia(const Palabras& p) {
       if (p[3] != "si" && p[3] != "no") throw Fallo{"un bool es si o no"};
       v = Valor::booleano(p[3] == "si");
     } else if (tipo == "entero") {
-      v = Valor::entero(entero(p[3], "el entero"));
+      v = Valor::entero(entero(p[3], "el entero", minimo64, maximo64));
     } else if (tipo == "real") {
       v = Valor::real(numero(p[3], "el real"));
     } else if (tipo == "texto") {
@@ -314,12 +395,36 @@ Hacer ordenDibujar(const Palabras& p) {
   return [=](Sesion& s) { s.dibujar(ruta); };
 }
 
-Hacer ordenTiempo(const Palabras& p) {
-  argumentos(p, 1, 1, p[0] == "esperar" ? "esperar SEGUNDOS" : "hasta SEGUNDOS");
+std::string segundos(double t) {
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "%.3f", t);
+  std::string r = texto;
+  r.erase(r.find_last_not_of('0') + 1);
+  if (r.back() == '.') r.pop_back();
+  return r + " s";
+}
+
+// El guion sabe de antemano a qué hora acaba cada orden: sólo esperar y hasta mueven el reloj.
+// reloj es la hora a la que se llega hasta esta línea.
+Hacer ordenTiempo(const Palabras& p, double& reloj) {
+  bool esperar = p[0] == "esperar";
+  argumentos(p, 1, 1, esperar ? "esperar SEGUNDOS" : "hasta SEGUNDOS");
   double t = numero(p[1], "los segundos");
   if (t < 0) throw Fallo{"los segundos no pueden ser negativos"};
-  if (p[0] == "esperar") return [=](Sesion& s) { s.mundo().avanzar(t); };
-  return [=](Sesion& s) { s.mundo().avanzarHasta(t); };
+  // Lo que la línea de tiempo escribe igual (al milisegundo) no es el pasado: "esperar 0.1",
+  // "esperar 0.2" y "hasta 0.3" no han de fallar por el redondeo de la suma.
+  if (!esperar && t < reloj - 0.0005) {
+    throw Fallo{"el guion ya va por " + segundos(reloj) + ", no puede volver a " + segundos(t)};
+  }
+  double fin = esperar ? reloj + t : std::max(t, reloj);
+  if (fin > tiempoMaximoS) {
+    throw Fallo{"el guion no puede pasar de " + segundos(tiempoMaximoS) + " (" +
+                std::to_string(static_cast<int>(tiempoMaximoS / 86400)) +
+                " días) de tiempo virtual"};
+  }
+  reloj = fin;
+  if (esperar) return [=](Sesion& s) { s.mundo().avanzar(t); };
+  return [=](Sesion& s) { s.mundo().avanzarHasta(fin); };
 }
 
 Hacer ordenAcceso(const Palabras& p) {
@@ -332,8 +437,6 @@ Hacer ordenAcceso(const Palabras& p) {
 using Analizador = Hacer (*)(const Palabras&);
 const std::map<std::string, Analizador>& ordenes() {
   static const std::map<std::string, Analizador> o = {
-      {"esperar", ordenTiempo},
-      {"hasta", ordenTiempo},
       {"acceso", ordenAcceso},
       {"abrir-panel",
        [](const Palabras& p) -> Hacer {
@@ -373,9 +476,29 @@ Palabras partir(const std::string& linea) {
   return p;
 }
 
-}  // namespace
+std::string cifra(double x) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%g", x);
+  return texto;
+}
 
-namespace {
+double coordenada(const std::string& s, const char* que) {
+  double x = numero(s, que);
+  if (std::abs(x) > coordenadaMaxima) {
+    throw Fallo{std::string(que) + " va de -" + cifra(coordenadaMaxima) + " a " +
+                cifra(coordenadaMaxima) + ", no " + citado(s)};
+  }
+  return x;
+}
+
+double lado(const std::string& s, const char* que) {
+  double x = numero(s, que);
+  if (!(x > 0 && x <= coordenadaMaxima)) {
+    throw Fallo{std::string(que) + " ha de ser mayor que 0 y como mucho " +
+                cifra(coordenadaMaxima) + ", no " + citado(s)};
+  }
+  return x;
+}
 
 // Las líneas de configuración van antes que cualquier orden: deciden cómo es el sistema.
 bool configuracion(const Palabras& p, Guion::Config& c) {
@@ -393,11 +516,20 @@ bool configuracion(const Palabras& p, Guion::Config& c) {
   }
   if (p[0] == "pantalla") {
     argumentos(p, 4, 4, "pantalla X Y ANCHO ALTO");
-    c.pantallas.push_back(
-        {numero(p[1], "X"), numero(p[2], "Y"), numero(p[3], "el ancho"), numero(p[4], "el alto")});
+    c.pantallas.push_back({coordenada(p[1], "X"), coordenada(p[2], "Y"), lado(p[3], "el ancho"),
+                           lado(p[4], "el alto")});
     return true;
   }
   return false;
+}
+
+Hacer analizarOrden(const Palabras& p, double& reloj) {
+  if (p[0] == "esperar" || p[0] == "hasta") return ordenTiempo(p, reloj);
+  return ordenes().at(p[0])(p);
+}
+
+bool esOrden(const std::string& palabra) {
+  return palabra == "esperar" || palabra == "hasta" || ordenes().contains(palabra);
 }
 
 }  // namespace
@@ -405,10 +537,16 @@ bool configuracion(const Palabras& p, Guion::Config& c) {
 std::variant<Guion, ErrorGuion> analizar(std::string_view guion) {
   Guion g;
   std::vector<Orden>& r = g.ordenes;
+  double reloj = 0;
   std::istringstream in{std::string(guion)};
   std::string linea;
   for (int n = 1; std::getline(in, linea); ++n) {
     std::string sinComentario = linea.substr(0, linea.find('#'));
+    // Ningún nombre, ruta ni texto lleva un byte nulo: la línea no es lo que parece (y ni
+    // siquiera la orden se podría escribir entera en el error).
+    if (sinComentario.find('\0') != std::string::npos) {
+      return ErrorGuion{n, "la línea lleva un byte nulo"};
+    }
     Palabras p = partir(sinComentario);
     if (p.empty()) continue;
     try {
@@ -419,13 +557,11 @@ std::variant<Guion, ErrorGuion> analizar(std::string_view guion) {
     } catch (const Fallo& f) {
       return ErrorGuion{n, p[0] + ": " + f.mensaje};
     }
-    auto it = ordenes().find(p[0]);
-    if (it == ordenes().end()) {
-      return ErrorGuion{n, "orden desconocida «" + p[0] + "»"};
-    }
+    if (!esOrden(p[0])) return ErrorGuion{n, "orden desconocida «" + p[0] + "»"};
     try {
+      Hacer hacer = analizarOrden(p, reloj);
       r.push_back(
-          Orden{n, sinComentario.substr(sinComentario.find_first_not_of(" \t")), it->second(p)});
+          Orden{n, sinComentario.substr(sinComentario.find_first_not_of(" \t")), reloj, hacer});
     } catch (const Fallo& f) {
       return ErrorGuion{n, p[0] + ": " + f.mensaje};
     }
@@ -435,13 +571,13 @@ std::variant<Guion, ErrorGuion> analizar(std::string_view guion) {
 
 const char* ayudaOrdenes() {
   return "configuración: sistema 10.4|10.5, acceso-inicial si|no, pantalla X Y ANCHO ALTO; "
-         "órdenes: esperar S, hasta S, acceso si|no, abrir-panel, dejar-panel, rueda DV [DH] "
-         "[mods] [continua], mover DX DY, boton N bajar|soltar|clic, arrastrar N DX DY, "
-         "modificadores [mods], casilla CAMPO, deslizador CAMPO V..., menu modo I | menu accionN "
-         "C, "
-         "pulsar guardar|restablecer|desinstalar, atajo N TECLA CODIGO [mods], elegir-app N "
-         "RUTA|cancelar, hoja N|retorno, preferencia CLAVE TIPO [VALOR], agente parar|arrancar, "
-         "sesion cerrar|abrir, dibujar RUTA.svg";
+         "órdenes: esperar S, hasta S, acceso si|no, abrir-panel, dejar-panel, "
+         "rueda DV [DH] [mods] [continua], mover DX DY, boton N bajar|soltar|clic, "
+         "arrastrar N DX DY, modificadores [mods], casilla CAMPO, deslizador CAMPO V..., "
+         "menu modo I | menu accionN C, pulsar guardar|restablecer|desinstalar, "
+         "atajo N TECLA CODIGO [mods], elegir-app N NOMBRE|RUTA|cancelar, hoja N|retorno, "
+         "preferencia CLAVE TIPO [VALOR], agente parar|arrancar, sesion cerrar|abrir, "
+         "dibujar RUTA.svg";
 }
 
 }  // namespace sesion

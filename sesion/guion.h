@@ -17,6 +17,7 @@ class Sesion;
 struct Orden {
   int linea;
   std::string texto;  // la línea tal cual, para la línea de tiempo
+  double fin;         // la hora virtual al acabar la orden, en segundos (se sabe de antemano)
   std::function<void(Sesion&)> hacer;
 };
 

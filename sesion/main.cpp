@@ -42,16 +42,6 @@ bool leerArgumentos(int argc, char** argv, Argumentos& a) {
   return true;
 }
 
-sesion::Config configDe(const sesion::Guion::Config& g) {
-  sesion::Config c;
-  c.sistema = g.tiger ? sim::Sistema::tiger : sim::Sistema::leopard;
-  c.acceso = g.acceso;
-  for (const auto& p : g.pantallas) {
-    c.pantallas.push_back(plataforma::Rect{{float(p[0]), float(p[1])}, {float(p[2]), float(p[3])}});
-  }
-  return c;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,14 +67,6 @@ int main(int argc, char** argv) {
                  e->mensaje.c_str());
     return 2;
   }
-  auto& g = std::get<sesion::Guion>(analizado);
-  sesion::Sesion s(configDe(g.config), stdout, a.json);
-  for (const auto& o : g.ordenes) {
-    s.anunciar(o.linea, o.texto);
-    o.hacer(s);
-  }
-  s.volcar();
-  if (!a.svg.empty()) s.dibujar(a.svg);
-  s.volcar();
+  sesion::correr(std::get<sesion::Guion>(analizado), stdout, a.json, a.svg);
   return 0;
 }

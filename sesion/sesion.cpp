@@ -5,6 +5,7 @@
 #include "agent/arranque.h"
 #include "agent/nombres.h"
 #include "almacen_preferencias.h"
+#include "guion.h"
 #include "mundo/svg.h"
 
 namespace sesion {
@@ -35,7 +36,30 @@ std::string json(const std::string& s) {
   return r + "\"";
 }
 
+Config configDe(const Guion::Config& g) {
+  Config c;
+  c.sistema = g.tiger ? sim::Sistema::tiger : sim::Sistema::leopard;
+  c.acceso = g.acceso;
+  for (const auto& p : g.pantallas) {
+    c.pantallas.push_back(plataforma::Rect{{float(p[0]), float(p[1])}, {float(p[2]), float(p[3])}});
+  }
+  return c;
+}
+
 }  // namespace
+
+void correr(const Guion& guion, std::FILE* salida, bool json, const std::string& svg,
+            double hastaS) {
+  Sesion s(configDe(guion.config), salida, json);
+  for (const auto& o : guion.ordenes) {
+    if (o.fin > hastaS) break;
+    s.anunciar(o.linea, o.texto);
+    o.hacer(s);
+  }
+  s.volcar();
+  if (!svg.empty()) s.dibujar(svg);
+  s.volcar();
+}
 
 Sesion::Sesion(Config config, std::FILE* salida, bool json)
     : mundo_(std::make_unique<sim::Mundo>(

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,5 +69,12 @@ class Sesion {
   bool esperandoSalida_ = false;
   std::vector<Vigilado> vigilados_;
 };
+
+struct Guion;
+
+// Corre un guion ya analizado y escribe su línea de tiempo; con svg, dibuja el panel al final.
+// Sólo corren las órdenes que acaban hasta hastaS de tiempo virtual (todas, si no se dice).
+void correr(const Guion& guion, std::FILE* salida, bool json, const std::string& svg = {},
+            double hastaS = std::numeric_limits<double>::infinity());
 
 }  // namespace sesion

@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "agent/arranque.h"
 #include "mundo/mundo.h"
 #include "plataforma/archivos.h"
+#include "plataforma/avisos.h"
 #include "plataforma/bucle.h"
+#include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
+#include "plataforma/ui.h"
 
 namespace {
 
@@ -34,6 +39,10 @@ int quieto(int, char**) {
 
 int breve(int, char**) {
   return 7;
+}
+
+int fallaAlArrancar(int, char**) {
+  throw std::runtime_error("sin memoria");
 }
 
 // Fuera de la raíz del mundo: corre por estar registrado, sin archivo.
@@ -353,7 +362,9 @@ TEST_F(Launchd, EjecutarUnProgramaDevuelveSuSalidaOLoDejaCorriendo) {
     int salida;
     bool sigue;
   };
-  const Caso casos[] = {{"Breve", 7, false}, {"Prueba", 0, true}};
+  mundo.registrarPrograma(rutaDe("Falla"), fallaAlArrancar);
+  // El que falla al arrancar acaba como por abort: quien lo espera ve la señal.
+  const Caso casos[] = {{"Breve", 7, false}, {"Prueba", 0, true}, {"Falla", SIGABRT, false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     int salida = -1;
@@ -363,6 +374,113 @@ TEST_F(Launchd, EjecutarUnProgramaDevuelveSuSalidaOLoDejaCorriendo) {
     EXPECT_EQ(arranques(c.nombre).size(), 1u);
     EXPECT_TRUE(mundo.tareas().back().lanzada);
     EXPECT_EQ(mundo.tareas().back().pid, panel);
+  }
+}
+
+// Un programa que falla: la excepción que se le escapa, desde su entrada o desde una llamada de
+// vuelta de su bucle, termina su proceso y no el mundo; launchd lo trata como cualquier final.
+enum class DondeFalla { entrada, entradaSinTexto, reloj, diferida, tap, aviso };
+DondeFalla dondeFalla = DondeFalla::entrada;
+
+[[noreturn]] void fallar() {
+  throw std::runtime_error("fallo de prueba");
+}
+void relojQueFalla(plataforma::Reloj*, void*) {
+  fallar();
+}
+plataforma::Evento* tapQueFalla(plataforma::ProxyTap, plataforma::TipoEvento, plataforma::Evento*,
+                                void*) {
+  fallar();
+}
+void avisoQueFalla(plataforma::CentroAvisos&, void*, std::string_view, const std::string*) {
+  fallar();
+}
+struct ObjetivoQueFalla : plataforma::ui::Objeto {
+  void accion(plataforma::ui::Objeto*) { fallar(); }
+};
+
+// Prepara el fallo para t=1 (la entrada falla en el acto) y se queda en su bucle.
+int programaQueFalla(int, char**) {
+  using namespace plataforma;
+  Reloj reloj;
+  Tap tap;
+  FuenteBucle fuente;
+  ObjetivoQueFalla objetivo;
+  switch (dondeFalla) {
+    case DondeFalla::entrada:
+      fallar();
+    case DondeFalla::entradaSinTexto:
+      throw 42;
+    case DondeFalla::reloj:
+      reloj = Reloj::crear(ahoraAbsoluto() + 1, 0, relojQueFalla, nullptr);
+      agregarAlBucle(reloj);
+      break;
+    case DondeFalla::diferida:
+      ui::llamarDespues(&objetivo, ui::selector(&ObjetivoQueFalla::accion), nullptr, 1);
+      break;
+    case DondeFalla::tap:
+      tap = crearTap(LugarTap::sesion, Colocacion::alPrincipio, OpcionTap::filtroActivo,
+                     std::uint64_t{1} << tipoMovido, tapQueFalla, nullptr);
+      fuente = tap.crearFuente();
+      agregarAlBucle(fuente);
+      tap.habilitar(true);
+      break;
+    case DondeFalla::aviso:
+      centroDistribuido().observar(&objetivo, avisoQueFalla, "falla");
+      break;
+  }
+  correrBucle();
+  return 0;
+}
+
+TEST(LaunchdFallo, LaExcepcionTerminaSoloSuProcesoYKeepAliveLoVuelveAArrancar) {
+  struct Caso {
+    const char* nombre;
+    DondeFalla donde;
+    double cuando;
+    std::string motivo;
+  } casos[] = {
+      {"en la entrada", DondeFalla::entrada, 0, "terminado por una excepción: fallo de prueba"},
+      {"en la entrada, sin texto", DondeFalla::entradaSinTexto, 0, "terminado por una excepción"},
+      {"en un reloj", DondeFalla::reloj, 1, "terminado por una excepción: fallo de prueba"},
+      {"en una llamada diferida", DondeFalla::diferida, 1,
+       "terminado por una excepción: fallo de prueba"},
+      {"en el tap", DondeFalla::tap, 1, "terminado por una excepción: fallo de prueba"},
+      {"al recibir un aviso", DondeFalla::aviso, 1, "terminado por una excepción: fallo de prueba"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    dondeFalla = c.donde;
+    Escena e;
+    e.mundo.registrarPrograma(prueba, programaQueFalla);
+    int otro = e.mundo.iniciar("Otro", quieto);
+    ASSERT_EQ(e.cargar(e.lista("t", {{"KeepAlive", si()}})), 0);
+    const int pid = 200 + 3;  // tras el panel, Otro y launchd
+    e.mundo.avanzarHasta(1);
+    if (c.donde == DondeFalla::tap) e.mundo.inyectarMovimiento(1, 5, 0);
+    if (c.donde == DondeFalla::aviso) {
+      e.mundo.en(e.panel, [] { plataforma::centroDistribuido().publicar("falla"); });
+    }
+    e.mundo.avanzarHasta(5);
+    EXPECT_FALSE(e.mundo.vivo(pid));
+    EXPECT_TRUE(e.mundo.vivo(otro));
+    std::vector<std::pair<double, std::string>> finales;
+    for (const auto& a : e.mundo.diario()) {
+      if (a.clase == "proceso" && a.texto.find("terminado") != std::string::npos) {
+        finales.emplace_back(a.tiempo, a.texto);
+      }
+    }
+    EXPECT_THAT(finales, ElementsAre(std::pair{c.cuando, "Prueba[203] " + c.motivo}));
+    if (c.donde == DondeFalla::tap) {
+      // El evento sigue su camino sin el tap que falló.
+      ASSERT_EQ(e.mundo.entregados().size(), 1u);
+      EXPECT_EQ(e.mundo.entregados()[0].tipo, plataforma::tipoMovido);
+    }
+    EXPECT_EQ(e.trabajo("t")->pid, 0);
+    e.mundo.avanzarHasta(10);
+    EXPECT_THAT(e.arranques("Prueba"), ElementsAre(0, 10));
+    // El que falla al arrancar vuelve a fallar; los demás siguen hasta su próximo fallo.
+    EXPECT_EQ(e.trabajo("t")->pid != 0, c.cuando > 0);
   }
 }
 

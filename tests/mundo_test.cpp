@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,28 @@ TEST_F(Relojes, UnRelojSinAnadirAlBucleNoDispara) {
   mundo.en(p, [&] { Reloj::crear(1, 0, alDispararNombrado, const_cast<char*>("x")); });
   mundo.avanzar(5);
   EXPECT_TRUE(lineas.empty());
+}
+
+void relojQueFalla(Reloj*, void*) {
+  throw std::runtime_error("reloj roto");
+}
+
+TEST_F(Relojes, SiLaLlamadaFallaTerminaSuProcesoYLosDemasSiguen) {
+  int p = mundo.crearProceso("p");
+  int q = mundo.crearProceso("q");
+  mundo.en(p, [] {
+    Reloj r = Reloj::crear(1, 0, relojQueFalla, nullptr);
+    plataforma::agregarAlBucle(r);
+  });
+  relojEn(p, mundo, 2, 0, "de p");
+  relojEn(q, mundo, 2, 0, "de q");
+  mundo.avanzar(5);
+  EXPECT_FALSE(mundo.vivo(p));
+  EXPECT_TRUE(mundo.vivo(q));
+  EXPECT_THAT(lineas, ElementsAre("de q@2.000000"));
+  EXPECT_EQ(mundo.diario().back().texto,
+            "p[" + std::to_string(p) + "] terminado por una excepción: reloj roto");
+  EXPECT_EQ(mundo.diario().back().tiempo, 1);
 }
 
 // Avisos: el observador apunta lo que recibe; si se le pide, publica otro desde dentro.

@@ -22,8 +22,9 @@ class Entrega final : public Agendable {
     if (it == m.observadores.end()) return;
     Observador o = *it;
     if (!o.proceso->vivo || !o.proceso->enBucle) return;
-    EnProceso en(o.proceso);
-    o.alAviso(o.proceso->centro, o.observador, nombre_, objeto_ ? &*objeto_ : nullptr);
+    llamarPrograma(*o.proceso, [&] {
+      o.alAviso(o.proceso->centro, o.observador, nombre_, objeto_ ? &*objeto_ : nullptr);
+    });
   }
 
  private:

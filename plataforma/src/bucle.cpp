@@ -34,10 +34,8 @@ void RelojImpl::disparar() {
   Tiempo disparo = m.agenda.ahora();
   std::uint64_t antes = cambios_;
   Reloj ref(guarda);
-  {
-    EnProceso en(dueno_);
-    alDisparar_(&ref, info_);
-  }
+  // Si el programa falla en la llamada, su final invalida este reloj con los demás suyos.
+  llamarPrograma(*dueno_, [&] { alDisparar_(&ref, info_); });
   if (!valido_ || cambios_ != antes) return;
   if (intervalo_ <= 0) {
     invalidar();

@@ -111,10 +111,10 @@ void pasarPorTaps(Evento* e) {
   for (std::size_t i = 0; i < taps.size(); ++i) {
     TapImpl& t = *taps[i];
     if (!t.habilitado || !puedeRecibir(t) || !quiereTipo(t, e->tipo)) continue;
-    Evento* r;
-    {
-      EnProceso en(t.dueno);
-      r = t.alPasar(ProxyTap{&t}, e->tipo, e, t.usuario);
+    Evento* r = e;
+    // Un tap cuyo programa falla se va con su proceso: el evento sigue su camino.
+    if (!llamarPrograma(*t.dueno, [&] { r = t.alPasar(ProxyTap{&t}, e->tipo, e, t.usuario); })) {
+      continue;
     }
     if (r == nullptr) {
       soltarEvento(e);
@@ -145,8 +145,7 @@ class AvisoDeTap final : public Agendable {
     if (!t || !puedeRecibir(*t)) return;
     EventoPropio e(eventoNuevo());
     (*e).ubicacion = mundo().ventanas.cursor;
-    EnProceso en(t->dueno);
-    t->alPasar(ProxyTap{t.get()}, tipo_, e.get(), t->usuario);
+    llamarPrograma(*t->dueno, [&] { t->alPasar(ProxyTap{t.get()}, tipo_, e.get(), t->usuario); });
   }
 
  private:

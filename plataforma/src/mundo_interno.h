@@ -132,6 +132,7 @@ class Proceso {
   bool enBucle = false;  // sus llamadas de vuelta pueden correr
   int salida = 0;
   std::optional<int> senalFinal;
+  std::optional<std::string> excepcion;  // lo que dijo la que se le escapó y lo terminó
 
   AlmacenPreferencias preferencias;
   CentroProceso centro{this};
@@ -244,6 +245,24 @@ void avisarTapsDesactivados(TipoEvento aviso);
 bool contiene(const Rect& r, Punto p);
 Punto dentroDePantallas(Punto desde, Punto hacia);
 void arrancarHilo(Proceso& p, int (*entrada)(int, char**));
+// Sólo dentro de un catch: la excepción en curso se le escapó al programa del proceso, que
+// termina por ella (no el mundo).
+void terminarPorExcepcion(Proceso& p);
+
+// Una llamada de vuelta de un programa (reloj, tap, aviso) en el hilo del mundo, dentro de su
+// proceso. Si se le escapa una excepción, el programa ha fallado: termina su proceso y responde
+// false. Sin excepción no cuesta nada más que la llamada.
+template <class F>
+bool llamarPrograma(Proceso& p, F&& f) {
+  try {
+    EnProceso en(&p);
+    f();
+    return true;
+  } catch (...) {
+    terminarPorExcepcion(p);
+    return false;
+  }
+}
 // Lo llama terminar al final: launchd vuelve a arrancar un trabajo que debe seguir vivo.
 void alTerminarProceso(EstadoMundo& m, Proceso& p);
 

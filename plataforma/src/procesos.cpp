@@ -1,7 +1,9 @@
 // Procesos simulados: el proceso en curso, sus globales propias, el turno entre hilos y el
 // final de un proceso, que se lleva todo lo suyo.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "mundo_interno.h"
 
@@ -117,6 +119,25 @@ void soltarRanuras(Proceso& p) {
   v.clear();
 }
 
+// Dentro de un catch: lo que dice la excepción en curso.
+std::string queDice() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string comoTermino(const Proceso& p, std::optional<int> senal) {
+  if (p.excepcion) {
+    return " por una excepción" + (p.excepcion->empty() ? "" : ": " + *p.excepcion);
+  }
+  if (senal) return " por la señal " + std::to_string(*senal);
+  return " con salida " + std::to_string(p.salida);
+}
+
 }  // namespace
 
 void arrancarHilo(Proceso& p, int (*entrada)(int, char**)) {
@@ -126,15 +147,27 @@ void arrancarHilo(Proceso& p, int (*entrada)(int, char**)) {
     esperarTurno(h, p);
     std::string nombre = p.nombre;
     char* argv[] = {nombre.data(), nullptr};
-    p.salida = entrada(1, argv);
+    try {
+      p.salida = entrada(1, argv);
+    } catch (...) {
+      // Tras su final (ya terminado por una señal) no hay nada más que contar.
+      if (p.vivo) p.excepcion = queDice();
+    }
     h.acabado = true;
     devolverTurno(h);
   });
   darTurno(h);
   if (h.acabado) {
     h.hilo.join();
-    mundo().terminar(p, std::nullopt);
+    // Como std::terminate en el sistema: quien lo espere lo ve acabar por SIGABRT.
+    mundo().terminar(p, p.excepcion ? std::optional<int>(SIGABRT) : std::nullopt);
   }
+}
+
+void terminarPorExcepcion(Proceso& p) {
+  if (!p.vivo) return;
+  p.excepcion = queDice();
+  mundo().terminar(p, SIGABRT);
 }
 
 void EstadoMundo::terminar(Proceso& p, std::optional<int> senal) {
@@ -155,9 +188,7 @@ void EstadoMundo::terminar(Proceso& p, std::optional<int> senal) {
   p.fuentes.clear();
   std::erase_if(observadores, [&](const Observador& o) { return o.proceso == &p; });
   soltarRanuras(p);
-  anotar("proceso", p.nombre + "[" + std::to_string(p.pid) + "] terminado" +
-                        (senal ? " por la señal " + std::to_string(*senal)
-                               : " con salida " + std::to_string(p.salida)));
+  anotar("proceso", p.nombre + "[" + std::to_string(p.pid) + "] terminado" + comoTermino(p, senal));
   alTerminarProceso(*this, p);
 }
 

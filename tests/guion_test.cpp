@@ -1,0 +1,145 @@
+// El lector de guiones de la sesión: cada número va comprobado contra lo que cabe donde va, el
+// tiempo virtual tiene un tope y no vuelve atrás, y los nombres valen como nombres de archivo.
+// Todo se decide al leer, antes de que la sesión empiece.
+#include "sesion/guion.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+struct CasoError {
+  std::string guion;
+  int linea;
+  std::string mensaje;
+};
+
+std::string nombreDe(std::size_t bytes) {
+  return std::string(bytes, 'a');
+}
+
+const std::vector<CasoError>& casosError() {
+  static const std::vector<CasoError> casos = {
+      // Enteros: finitos, enteros y dentro de lo que cabe en su destino.
+      {"mover 1e10 0", 1, "mover: DX va de -1000000 a 1000000, no «1e10»"},
+      {"mover 0 -1000001", 1, "mover: DY va de -1000000 a 1000000, no «-1000001»"},
+      {"mover nan 0", 1, "mover: se esperaba un número finito para DX, no «nan»"},
+      {"mover 1.5 0", 1, "mover: se esperaba un entero para DX, no «1.5»"},
+      {"arrastrar 0 0 1e7", 1, "arrastrar: DY va de -1000000 a 1000000, no «1e7»"},
+      {"arrastrar 32 1 1", 1, "arrastrar: el botón va de 0 a 31, no «32»"},
+      {"boton -1 clic", 1, "boton: el botón va de 0 a 31, no «-1»"},
+      {"rueda 9223372036854775808", 1,
+       "rueda: la rueda vertical va de -9223372036854775808 a 9223372036854775807, no "
+       "«9223372036854775808»"},
+      {"rueda 1 -9223372036854775809", 1,
+       "rueda: la rueda horizontal va de -9223372036854775808 a 9223372036854775807, no "
+       "«-9223372036854775809»"},
+      {"rueda 1e19", 1,
+       "rueda: la rueda vertical va de -9223372036854775808 a 9223372036854775807, no «1e19»"},
+      {"rueda -inf", 1, "rueda: se esperaba un número finito para la rueda vertical, no «-inf»"},
+      {"atajo 1 a nan", 1, "atajo: se esperaba un número finito para el código de tecla, no «nan»"},
+      {"atajo 1 a 65536", 1, "atajo: el código de tecla va de 0 a 65535, no «65536»"},
+      {"atajo 5 a 1", 1, "atajo: la fila de botón va de 1 a 4, no «5»"},
+      {"menu accion0 1", 1, "menu: la fila de botón va de 1 a 4, no «0»"},
+      {"menu accion1 13", 1, "menu: el código de acción va de 0 a 12, no «13»"},
+      {"menu modo 2147483648", 1, "menu: el modo va de -2147483648 a 2147483647, no «2147483648»"},
+      {"hoja 1e300", 1, "hoja: el botón de la hoja va de -2147483648 a 2147483647, no «1e300»"},
+      {"elegir-app 0 Calculadora", 1, "elegir-app: la fila de botón va de 1 a 4, no «0»"},
+      {"preferencia n entero 9223372036854775808", 1,
+       "preferencia: el entero va de -9223372036854775808 a 9223372036854775807, no "
+       "«9223372036854775808»"},
+      {"preferencia n entero 1e-320", 1,
+       "preferencia: se esperaba un entero para el entero, no «1e-320»"},
+      // Reales: finitos, y representables.
+      {"preferencia x real inf", 1,
+       "preferencia: se esperaba un número finito para el real, no «inf»"},
+      {"deslizador lineas 3 nan", 1,
+       "deslizador: se esperaba un número finito para el deslizador, no «nan»"},
+      {"deslizador lineas 1e400", 1,
+       "deslizador: se esperaba un número representable para el deslizador, no «1e400»"},
+      // El tiempo: finito, no negativo, sin pasar de 30 días y sin volver atrás.
+      {"esperar nan", 1, "esperar: se esperaba un número finito para los segundos, no «nan»"},
+      {"esperar inf", 1, "esperar: se esperaba un número finito para los segundos, no «inf»"},
+      {"esperar -1", 1, "esperar: los segundos no pueden ser negativos"},
+      {"hasta 1e300", 1, "hasta: el guion no puede pasar de 2592000 s (30 días) de tiempo virtual"},
+      {"esperar 2592000.001", 1,
+       "esperar: el guion no puede pasar de 2592000 s (30 días) de tiempo virtual"},
+      {"esperar 2000000\nesperar 600000", 2,
+       "esperar: el guion no puede pasar de 2592000 s (30 días) de tiempo virtual"},
+      {"esperar 5\nhasta 4.5", 2, "hasta: el guion ya va por 5 s, no puede volver a 4.5 s"},
+      {"esperar 5\nhasta 4.999", 2, "hasta: el guion ya va por 5 s, no puede volver a 4.999 s"},
+      // Las pantallas: finitas, con ancho y alto positivos, dentro de ±100000.
+      {"pantalla 0 0 0 0", 1,
+       "pantalla: el ancho ha de ser mayor que 0 y como mucho 100000, no «0»"},
+      {"pantalla 0 0 10 -1", 1,
+       "pantalla: el alto ha de ser mayor que 0 y como mucho 100000, no «-1»"},
+      {"pantalla nan 0 10 10", 1, "pantalla: se esperaba un número finito para X, no «nan»"},
+      {"pantalla 0 -1e6 10 10", 1, "pantalla: Y va de -100000 a 100000, no «-1e6»"},
+      {"pantalla 0 0 100001 10", 1,
+       "pantalla: el ancho ha de ser mayor que 0 y como mucho 100000, no «100001»"},
+      // Los nombres de aplicación son nombres de archivo: NOMBRE.app en 255 bytes, ni . ni ..
+      {"elegir-app 1 " + nombreDe(252), 1,
+       "elegir-app: el nombre de la aplicación, con «.app», no cabe en los 255 bytes de un nombre "
+       "de archivo"},
+      {"elegir-app 2 .", 1,
+       "elegir-app: «.» no es un nombre de aplicación (para una ruta, escríbela entera)"},
+      {"elegir-app 2 ..", 1,
+       "elegir-app: «..» no es un nombre de aplicación (para una ruta, escríbela entera)"},
+      {std::string("elegir-app 1 Calcu\0ladora", 25), 1, "la línea lleva un byte nulo"},
+      {std::string("abrir-panel\n\0esperar 1", 22), 2, "la línea lleva un byte nulo"},
+      // Lo de siempre sigue igual.
+      {"abrir-panel\nesperar dos", 2, "esperar: se esperaba un número para los segundos, no «dos»"},
+      {"saltar 3", 1, "orden desconocida «saltar»"},
+  };
+  return casos;
+}
+
+TEST(LectorGuion, CadaLineaMalaParaConSuErrorAntesDeEmpezar) {
+  for (const auto& c : casosError()) {
+    SCOPED_TRACE(c.guion);
+    auto r = sesion::analizar(c.guion);
+    const auto* e = std::get_if<sesion::ErrorGuion>(&r);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->linea, c.linea);
+    EXPECT_EQ(e->mensaje, c.mensaje);
+  }
+}
+
+// Los extremos que sí valen, y la hora a la que acaba cada orden.
+TEST(LectorGuion, LosExtremosQueCabenSeLeen) {
+  const std::string aceptados[] = {
+      "pantalla -100000 100000 100000 0.5\nrueda 9223372036854775807 -9223372036854775808",
+      "mover 1000000 -1000000\narrastrar 31 -1000000 1e6",
+      "boton 31 clic\natajo 4 a 65535\natajo 1 b 0 comando",
+      "rueda 1e3 2\nmenu modo -2147483648\nhoja 2147483647",
+      "preferencia n entero -9223372036854775808\npreferencia x real -1e300",
+      "deslizador lineas 1e-320 1e300",
+      "elegir-app 1 " + nombreDe(251) + "\nelegir-app 2 ...\nelegir-app 3 /tmp/" + nombreDe(300),
+      "esperar 2592000",
+      "hasta 0\nhasta 2592000",
+      "esperar 0.1\nesperar 0.2\nhasta 0.3",  // la suma no es 0.3 exacto
+  };
+  for (const auto& g : aceptados) {
+    SCOPED_TRACE(g);
+    auto r = sesion::analizar(g);
+    EXPECT_TRUE(std::holds_alternative<sesion::Guion>(r))
+        << std::get<sesion::ErrorGuion>(r).linea << ": " << std::get<sesion::ErrorGuion>(r).mensaje;
+  }
+}
+
+TEST(LectorGuion, CadaOrdenSabeLaHoraALaQueAcaba) {
+  auto r = sesion::analizar(
+      "abrir-panel\nesperar 1.5\nrueda 1\nhasta 5\nhasta 5\nesperar 0.25\nhasta 5.2499");
+  ASSERT_TRUE(std::holds_alternative<sesion::Guion>(r));
+  std::vector<double> fines;
+  for (const auto& o : std::get<sesion::Guion>(r).ordenes) fines.push_back(o.fin);
+  EXPECT_THAT(fines, ElementsAre(0, 1.5, 1.5, 5, 5, 5.25, 5.25));
+}
+
+}  // namespace
