@@ -301,6 +301,50 @@ void ajustarPie(VadriloPane& p) {
   desinstalar->ponerTamanoControl(ui::Boton::Tamano::pequeno);
 }
 
+// Cada control con campo lleva su nombre de identificador, para encontrarlo desde fuera.
+void nombrarControles(VadriloPane& p) {
+  auto* desinstalar = p.mainView()->subvistas().back().get();
+  const std::pair<const char*, ui::Vista*> campos[] = {
+      {"invertirV", p.invertirV},
+      {"invertirH", p.invertirH},
+      {"modo", p.modo},
+      {"lineas", p.lineas},
+      {"txtLineas", p.txtLineas},
+      {"pixeles", p.pixeles},
+      {"txtPixeles", p.txtPixeles},
+      {"duracion", p.duracion},
+      {"txtDuracion", p.txtDuracion},
+      {"controlarPuntero", p.controlarPuntero},
+      {"velocidad", p.velocidad},
+      {"txtVelocidad", p.txtVelocidad},
+      {"sinAceleracion", p.sinAceleracion},
+      {"curva", p.curva},
+      {"cSens", p.cSens},
+      {"tSens", p.tSens},
+      {"cAcel", p.cAcel},
+      {"tAcel", p.tAcel},
+      {"cUmbral", p.cUmbral},
+      {"tUmbral", p.tUmbral},
+      {"cExp", p.cExp},
+      {"tExp", p.tExp},
+      {"cTope", p.cTope},
+      {"tTope", p.tTope},
+      {"restablecerBtn", p.restablecerBtn},
+      {"aviso", p.aviso},
+      {"guardarBtn", p.guardarBtn},
+      {"estado", p.estado},
+      {"desinstalarBtn", desinstalar},
+  };
+  for (const auto& [nombre, vista] : campos) vista->ponerIdentificador(nombre);
+  for (int n = 1; n <= 4; ++n) {
+    const std::string fila = std::to_string(n);
+    p.accion[n]->ponerIdentificador("accion" + fila);
+    p.grabador[n]->ponerIdentificador("grabador" + fila);
+    p.elegirApp[n]->ponerIdentificador("elegirApp" + fila);
+    p.detalle[n]->ponerIdentificador("detalle" + fila);
+  }
+}
+
 }  // namespace
 
 ui::Vista* VadriloPane::loadMainView() {
@@ -311,6 +355,7 @@ ui::Vista* VadriloPane::loadMainView() {
   hacerBotones(*this);
   hacerFilas(*this, abajo, std::size(abajo));
   ajustarPie(*this);
+  nombrarControles(*this);
   estado->ponerColorTexto(ui::colorGrisOscuro);
   mainViewDidLoad();
   return mainView();

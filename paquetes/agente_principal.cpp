@@ -1,11 +1,44 @@
-// El ejecutable VadriloAgent del paquete. Sus servicios son los de Mac OS X, que esta máquina
-// no tiene: fuera de la sesión simulada (vadrilo-sesion), que lo arranca desde el paquete
-// instalado, no hay sistema al que hablar, y lo dice en vez de fingir.
-#include <cstdio>
+// El ejecutable VadriloAgent del paquete: el agente entero, como objeto compartido. El mundo
+// simulado lo carga en el proceso que arranca launchd, el espacio de trabajo o la ventana de
+// inicio de sesión, y entra en su main. Corrido a mano desde una terminal no hay Mac OS X al
+// que hablar: su propio punto de entrada lo dice y sale.
+#include <unistd.h>
 
-int main() {
-  std::fprintf(stderr,
-               "VadriloAgent: aquí no hay Mac OS X; el agente corre dentro de la sesión simulada "
-               "(vadrilo-sesion), que lo arranca desde el paquete instalado.\n");
-  return 1;
+#include "agent/arranque.h"
+
+__attribute__((visibility("default"))) int main(int argc, char** argv) {
+  return agente::main(argc, argv);
+}
+
+// Para poder correrlo como un programa, el objeto nombra al cargador dinámico del sistema.
+#if defined(__x86_64__)
+#define VADRILO_INTERPRETE "/lib64/ld-linux-x86-64.so.2"
+#elif defined(__aarch64__)
+#define VADRILO_INTERPRETE "/lib/ld-linux-aarch64.so.1"
+#elif defined(__i386__)
+#define VADRILO_INTERPRETE "/lib/ld-linux.so.2"
+#elif defined(__arm__)
+#define VADRILO_INTERPRETE "/lib/ld-linux-armhf.so.3"
+#elif defined(__powerpc64__)
+#define VADRILO_INTERPRETE "/lib64/ld64.so.2"
+#elif defined(__s390x__)
+#define VADRILO_INTERPRETE "/lib/ld64.so.1"
+#else
+#error "falta la ruta del cargador dinámico de esta arquitectura"
+#endif
+
+extern "C" {
+
+__attribute__((section(".interp"), used)) const char vadriloInterprete[] = VADRILO_INTERPRETE;
+
+// Sin el arranque de la biblioteca de C: sólo llamadas al sistema, y la pila alineada a mano
+// (el núcleo no la deja como la espera una función).
+[[noreturn]] __attribute__((visibility("default"), used, force_align_arg_pointer)) void
+vadrilo_agente_directo() {
+  static const char mensaje[] =
+      "VadriloAgent: aquí no hay Mac OS X; el agente corre dentro de la sesión simulada "
+      "(vadrilo-sesion), que lo carga desde el paquete instalado.\n";
+  if (::write(2, mensaje, sizeof mensaje - 1) < 0) ::_exit(2);
+  ::_exit(1);
+}
 }

@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 
-#include "agent/arranque.h"
 #include "agent/nombres.h"
 #include "mundo/usuario.h"
+#include "pane/controles.h"
 #include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
 #include "plataforma/texto.h"
@@ -22,7 +23,6 @@
 
 namespace sesion {
 
-using panel::VadriloPane;
 using plataforma::Valor;
 namespace ui = plataforma::ui;
 
@@ -129,22 +129,19 @@ plataforma::BanderasEvento modificador(const std::string& m) {
   return it->second;
 }
 
-// Los controles del panel por el nombre de su campo.
-template <class T>
-using Campo = T* VadriloPane::*;
-
-const std::map<std::string, Campo<ui::Boton>> casillas = {
-    {"invertirV", &VadriloPane::invertirV},
-    {"invertirH", &VadriloPane::invertirH},
-    {"controlarPuntero", &VadriloPane::controlarPuntero},
-    {"sinAceleracion", &VadriloPane::sinAceleracion},
-    {"curva", &VadriloPane::curva}};
-const std::map<std::string, Campo<ui::Deslizador>> deslizadores = {
-    {"lineas", &VadriloPane::lineas},     {"pixeles", &VadriloPane::pixeles},
-    {"duracion", &VadriloPane::duracion}, {"velocidad", &VadriloPane::velocidad},
-    {"cSens", &VadriloPane::cSens},       {"cAcel", &VadriloPane::cAcel},
-    {"cUmbral", &VadriloPane::cUmbral},   {"cExp", &VadriloPane::cExp},
-    {"cTope", &VadriloPane::cTope}};
+// Los controles del panel por su identificador, el nombre de su campo: se comprueban contra
+// los que el panel dice tener, sin enlazar con él.
+std::string control(const std::string& nombre, vadrilo::TipoControl tipo, const char* clase) {
+  const vadrilo::TipoControl* t = vadrilo::tipoDeControl(nombre);
+  if (t != nullptr && *t == tipo) return nombre;
+  std::set<std::string> nombres;
+  for (const auto& c : vadrilo::controlesConNombre) {
+    if (c.tipo == tipo) nombres.insert(c.identificador);
+  }
+  std::string lista;
+  for (const auto& n : nombres) lista += (lista.empty() ? "" : ", ") + n;
+  throw Fallo{std::string(clase) + " desconocido «" + nombre + "» (" + lista + ")"};
+}
 
 template <class M>
 auto buscar(const M& mapa, const std::string& nombre, const char* clase) {
@@ -237,47 +234,45 @@ Hacer ordenModificadores(const Palabras& p) {
 // El panel.
 Hacer ordenCasilla(const Palabras& p) {
   argumentos(p, 1, 1, "casilla CAMPO");
-  auto campo = buscar(casillas, p[1], "casilla");
-  return [=](Sesion& s) { s.enPanel([&](VadriloPane& v) { sim::clic(*(v.*campo)); }); };
+  std::string id = control(p[1], vadrilo::TipoControl::casilla, "casilla");
+  return [=](Sesion& s) { s.enControl<ui::Boton>(id, [](ui::Boton& b) { sim::clic(b); }); };
 }
 
 Hacer ordenDeslizador(const Palabras& p) {
   argumentos(p, 2, 50, "deslizador CAMPO VALOR [VALOR...]");
-  auto campo = buscar(deslizadores, p[1], "deslizador");
+  std::string id = control(p[1], vadrilo::TipoControl::deslizador, "deslizador");
   std::vector<double> valores;
   for (std::size_t i = 2; i < p.size(); ++i) valores.push_back(numero(p[i], "el deslizador"));
-  return
-      [=](Sesion& s) { s.enPanel([&](VadriloPane& v) { sim::arrastrar(*(v.*campo), valores); }); };
+  return [=](Sesion& s) {
+    s.enControl<ui::Deslizador>(id, [&](ui::Deslizador& d) { sim::arrastrar(d, valores); });
+  };
 }
 
 Hacer ordenMenu(const Palabras& p) {
   argumentos(p, 2, 2, "menu modo INDICE | menu accionN CODIGO");
   if (p[1] == "modo") {
     int i = enteroInt(p[2], "el modo", minimoInt, maximoInt);
-    return [=](Sesion& s) { s.enPanel([&](VadriloPane& v) { sim::elegir(*v.modo, i); }); };
+    return [=](Sesion& s) {
+      s.enControl<ui::Emergente>("modo", [&](ui::Emergente& e) { sim::elegir(e, i); });
+    };
   }
   if (p[1].rfind("accion", 0) != 0)
     throw Fallo{"menú desconocido «" + p[1] + "» (modo, accion1..accion4)"};
   int n = filaBoton(p[1].substr(6));
   int codigo = enteroInt(p[2], "el código de acción", 0, 12);
   return [=](Sesion& s) {
-    s.enPanel([&](VadriloPane& v) { sim::elegirEtiqueta(*v.accion[n], codigo); });
+    s.enControl<ui::Emergente>("accion" + std::to_string(n),
+                               [&](ui::Emergente& e) { sim::elegirEtiqueta(e, codigo); });
   };
 }
 
 Hacer ordenPulsar(const Palabras& p) {
   argumentos(p, 1, 1, "pulsar guardar|restablecer|desinstalar");
-  static const std::map<std::string, int> botones = {
-      {"guardar", 0}, {"restablecer", 1}, {"desinstalar", 2}};
-  int cual = buscar(botones, p[1], "botón del panel");
-  return [=](Sesion& s) {
-    s.enPanel([&](VadriloPane& v) {
-      ui::Boton* b = cual == 0   ? v.guardarBtn
-                     : cual == 1 ? v.restablecerBtn
-                                 : static_cast<ui::Boton*>(v.mainView()->subvistas().back().get());
-      sim::clic(*b);
-    });
-  };
+  static const std::map<std::string, std::string> botones = {{"guardar", "guardarBtn"},
+                                                             {"restablecer", "restablecerBtn"},
+                                                             {"desinstalar", "desinstalarBtn"}};
+  std::string id = buscar(botones, p[1], "botón del panel");
+  return [=](Sesion& s) { s.enControl<ui::Boton>(id, [](ui::Boton& b) { sim::clic(b); }); };
 }
 
 Hacer ordenAtajo(const Palabras& p) {
@@ -288,9 +283,9 @@ Hacer ordenAtajo(const Palabras& p) {
   plataforma::BanderasEvento b = 0;
   for (std::size_t i = 4; i < p.size(); ++i) b |= modificador(p[i]);
   return [=](Sesion& s) {
-    s.enPanel([&](VadriloPane& v) {
-      sim::clic(*v.grabador[n]);
-      sim::teclear(*v.ventana(),
+    s.enControl<ui::Boton>("grabador" + std::to_string(n), [&](ui::Boton& g) {
+      sim::clic(g);
+      sim::teclear(*g.ventana(),
                    ui::EventoTecla{ui::teclaAbajo, tecla, b, static_cast<std::uint16_t>(codigo)});
     });
   };
@@ -325,7 +320,7 @@ Hacer ordenElegirApp(const Palabras& p) {
       ruta = app.string();
     }
     s.mundo().prepararPanelAbrir(ruta);
-    s.enPanel([&](VadriloPane& v) { sim::clic(*v.elegirApp[n]); });
+    s.enControl<ui::Boton>("elegirApp" + std::to_string(n), [](ui::Boton& b) { sim::clic(b); });
   };
 }
 
@@ -333,7 +328,7 @@ Hacer ordenHoja(const Palabras& p) {
   argumentos(p, 1, 1, "hoja N|retorno");
   int boton = p[1] == "retorno" ? 0 : enteroInt(p[1], "el botón de la hoja", minimoInt, maximoInt);
   return [=](Sesion& s) {
-    s.enPanel([&](VadriloPane& v) {
+    s.enPanel([&](ui::PanelPreferencias& v) {
       if (!sim::responderHoja(*v.ventana(), boton)) s.nota("sesión", "no hay hoja que responder");
     });
   };
@@ -377,7 +372,7 @@ Hacer ordenAgente(const Palabras& p) {
     };
   }
   if (p[1] == "arrancar") {
-    return [](Sesion& s) { s.mundo().iniciar("VadriloAgent", agente::main); };
+    return [](Sesion& s) { s.arrancarAgente(); };
   }
   throw Fallo{"se esperaba parar o arrancar"};
 }

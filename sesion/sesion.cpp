@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "agent/arranque.h"
 #include "agent/nombres.h"
 #include "almacen_preferencias.h"
 #include "guion.h"
@@ -67,21 +66,9 @@ Sesion::Sesion(Config config, std::FILE* salida, bool json)
       salida_(salida),
       json_(json) {
   if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
-  std::string paquete = mundo_->instalarPanelDesde(VADRILO_PAQUETE, agente::main);
-  // Como el anfitrión de verdad, crea la clase que nombra el Info.plist del paquete instalado
-  // (la única que conoce esta sesión es VadriloPane, enlazada con ella).
-  plataforma::Diccionario info;
-  plataforma::interno::leerDiccionario(std::filesystem::path(paquete) / "Contents/Info.plist",
-                                       info);
-  auto clase = info.find("NSPrincipalClass");
-  if (clase == info.end() || clase->second != plataforma::Valor::cadena("VadriloPane")) {
-    std::fprintf(stderr, "vadrilo-sesion: el paquete %s no nombra la clase VadriloPane\n",
-                 paquete.c_str());
-    std::exit(1);
-  }
-  anfitrion_ = std::make_unique<sim::Anfitrion>(
-      *mundo_, [] { return std::make_unique<panel::VadriloPane>(); });
-  mundo_->cargarPaquete(anfitrion_->pid(), paquete);
+  // Como Preferencias del Sistema: el panel sale del paquete instalado, cargado en marcha.
+  anfitrion_ =
+      std::make_unique<sim::Anfitrion>(*mundo_, mundo_->instalarPanelDesde(VADRILO_PAQUETE));
   editor_ = mundo_->crearProceso("TextEdit");
   mundo_->trasCadaPaso([this] { vigilar(); });
 }
@@ -91,11 +78,17 @@ Sesion::~Sesion() {
   anfitrion_.reset();
 }
 
-panel::VadriloPane* Sesion::panel() {
-  return static_cast<panel::VadriloPane*>(anfitrion_->panel());
+plataforma::ui::PanelPreferencias* Sesion::panel() {
+  return anfitrion_->panel();
 }
 
-void Sesion::enPanel(const std::function<void(panel::VadriloPane&)>& f) {
+void Sesion::arrancarAgente() {
+  mundo_->arrancar(mundo_->rutaPanel() +
+                   "/Contents/Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent");
+  vigilar();
+}
+
+void Sesion::enPanel(const std::function<void(plataforma::ui::PanelPreferencias&)>& f) {
   if (panel() == nullptr) {
     nota("sesión", "el panel no está abierto: nada que tocar (falta abrir-panel)");
     return;
@@ -176,16 +169,27 @@ void Sesion::vigilar() {
 }
 
 void Sesion::vigilarPanel() {
-  panel::VadriloPane* p = panel();
-  if (p == nullptr || p->estado == nullptr) return;
-  if (p->estado->texto() != estado_) {
-    estado_ = p->estado->texto();
+  const plataforma::ui::PanelPreferencias* p = panel();
+  // Un panel soltado y otro cargado después pueden caer en la misma dirección: cuenta la carga.
+  if (p != panelVisto_ || anfitrion_->vistasPedidas() != cargaVista_) {
+    panelVisto_ = p;
+    cargaVista_ = anfitrion_->vistasPedidas();
+    auto texto = [&](const char* id) {
+      auto* v = p != nullptr ? sim::buscarPorIdentificador(*p->mainView(), id) : nullptr;
+      return dynamic_cast<const plataforma::ui::CampoTexto*>(v);
+    };
+    estadoVisto_ = texto("estado");
+    avisoVisto_ = texto("aviso");
+  }
+  if (estadoVisto_ == nullptr || avisoVisto_ == nullptr) return;
+  if (estadoVisto_->texto() != estado_) {
+    estado_ = estadoVisto_->texto();
     nota("panel", "estado «" + estado_ + "»");
   }
-  bool visible = !p->aviso->oculta();
-  if (visible != avisoVisible_ || (visible && p->aviso->texto() != aviso_)) {
+  bool visible = !avisoVisto_->oculta();
+  if (visible != avisoVisible_ || (visible && avisoVisto_->texto() != aviso_)) {
     avisoVisible_ = visible;
-    aviso_ = p->aviso->texto();
+    aviso_ = avisoVisto_->texto();
     nota("panel", visible ? "aviso «" + aviso_ + "»" : "aviso oculto");
   }
 }

@@ -13,7 +13,9 @@
 
 #include "mundo/anfitrion.h"
 #include "mundo/mundo.h"
-#include "pane/vadrilo_pane.h"
+#include "mundo/usuario.h"
+#include "plataforma/ui.h"
+#include "plataforma/valores.h"
 
 namespace sesion {
 
@@ -31,9 +33,24 @@ class Sesion {
   sim::Mundo& mundo() { return *mundo_; }
   sim::Anfitrion& anfitrion() { return *anfitrion_; }
   // El panel, abierto al menos una vez; nulo si no.
-  panel::VadriloPane* panel();
+  plataforma::ui::PanelPreferencias* panel();
   // Corre en el proceso del anfitrión (todo lo que toca el panel).
-  void enPanel(const std::function<void(panel::VadriloPane&)>& f);
+  void enPanel(const std::function<void(plataforma::ui::PanelPreferencias&)>& f);
+  // Lo mismo con un control del panel, buscado por su identificador; si el panel no lo tiene
+  // (o es de otra clase), lo dice la línea de tiempo.
+  template <class T, class F>
+  void enControl(const std::string& identificador, F&& f) {
+    enPanel([&](plataforma::ui::PanelPreferencias& p) {
+      auto* v = dynamic_cast<T*>(sim::buscarPorIdentificador(*p.mainView(), identificador));
+      if (v == nullptr) {
+        nota("sesión", "el panel no tiene el control «" + identificador + "»");
+        return;
+      }
+      f(*v);
+    });
+  }
+  // Arranca el agente del paquete instalado, como quien lo abre a mano.
+  void arrancarAgente();
   // Corre en un proceso aparte que hace de usuario con un editor (preferencias a mano).
   void aMano(const std::function<void()>& f);
 
@@ -64,6 +81,10 @@ class Sesion {
   std::FILE* salida_;
   bool json_;
   std::size_t escrito_ = 0;
+  // Los textos del panel que se vigilan, buscados una vez por cada panel que se carga.
+  const plataforma::ui::PanelPreferencias* panelVisto_ = nullptr;
+  int cargaVista_ = 0;
+  const plataforma::ui::CampoTexto *estadoVisto_ = nullptr, *avisoVisto_ = nullptr;
   std::string estado_, aviso_;
   bool avisoVisible_ = false;
   bool esperandoSalida_ = false;

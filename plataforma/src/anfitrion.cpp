@@ -1,11 +1,24 @@
 #include "mundo/anfitrion.h"
 
+#include <filesystem>
+
+#include "almacen_preferencias.h"
+#include "modulos.h"
+
 namespace sim {
 
 using plataforma::ui::PanelPreferencias;
+namespace interno = plataforma::interno;
 
 Anfitrion::Anfitrion(Mundo& mundo, Fabrica fabrica)
     : mundo_(mundo), fabrica_(std::move(fabrica)), pid_(mundo.crearProceso("System Preferences")) {}
+
+Anfitrion::Anfitrion(Mundo& mundo, std::string rutaPaquete)
+    : mundo_(mundo),
+      rutaPaquete_(std::move(rutaPaquete)),
+      pid_(mundo.crearProceso("System Preferences")) {
+  mundo_.cargarPaquete(pid_, rutaPaquete_);
+}
 
 Anfitrion::~Anfitrion() {
   // El panel se va dentro de su proceso: sus relojes y avisos son de él.
@@ -20,10 +33,70 @@ void Anfitrion::en(const std::function<void()>& f) {
   mundo_.en(pid_, f);
 }
 
+namespace {
+
+const std::string* texto(const plataforma::Diccionario& d, const char* clave) {
+  auto it = d.find(clave);
+  const std::string* s = it != d.end() ? it->second.comoCadena() : nullptr;
+  return s != nullptr && !s->empty() ? s : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<PanelPreferencias> Anfitrion::cargarDelPaquete() {
+  auto& m = interno::mundo();
+  const std::string contents = rutaPaquete_ + "/Contents";
+  plataforma::Diccionario info;
+  if (interno::leerDiccionario(contents + "/Info.plist", info) !=
+      interno::ResultadoLectura::leido) {
+    fallo_ = "no tiene un Contents/Info.plist legible";
+    return nullptr;
+  }
+  const std::string* clase = texto(info, "NSPrincipalClass");
+  const std::string* ejecutable = texto(info, "CFBundleExecutable");
+  if (clase == nullptr || ejecutable == nullptr) {
+    fallo_ = std::string("su Info.plist no nombra ") +
+             (clase == nullptr ? "la clase principal (NSPrincipalClass)"
+                               : "el ejecutable (CFBundleExecutable)");
+    return nullptr;
+  }
+  std::string ruta = contents + "/MacOS/" + *ejecutable;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ruta, ec)) {
+    fallo_ = "no está su ejecutable " + interno::rutaLegible(m, ruta);
+    return nullptr;
+  }
+  void* f = interno::simboloDeModulo(m, ruta, (*clase + "Crear").c_str(), fallo_);
+  if (f == nullptr) return nullptr;
+  ejecutable_ = ruta;
+  auto fabrica = reinterpret_cast<PanelPreferencias* (*)()>(f);
+  return std::unique_ptr<PanelPreferencias>(fabrica());
+}
+
+std::unique_ptr<PanelPreferencias> Anfitrion::crear() {
+  fallo_.clear();
+  if (fabrica_) return fabrica_();
+  auto p = cargarDelPaquete();
+  if (!p) {
+    auto& m = interno::mundo();
+    m.anotar("anfitrión", "System Preferences[" + std::to_string(pid_) + "] no puede cargar " +
+                              interno::rutaLegible(m, rutaPaquete_) + ": " + fallo_);
+  }
+  return p;
+}
+
+// El paquete de un panel ya cargado se ha ido (a la Papelera, por ejemplo).
+bool Anfitrion::paqueteSeFue() const {
+  std::error_code ec;
+  return !ejecutable_.empty() && !std::filesystem::exists(ejecutable_, ec);
+}
+
 void Anfitrion::cargar() {
   en([&] {
+    if (panel_ && paqueteSeFue()) panel_.reset();
     if (panel_) return;
-    panel_ = fabrica_();
+    panel_ = crear();
+    if (!panel_) return;
     panel_->loadMainView();
     ++vistasPedidas_;
   });
@@ -31,7 +104,9 @@ void Anfitrion::cargar() {
 
 void Anfitrion::seleccionar() {
   cargar();
-  en([&] { panel_->didSelect(); });
+  en([&] {
+    if (panel_) panel_->didSelect();
+  });
 }
 
 std::optional<bool> Anfitrion::dejar() {

@@ -164,9 +164,10 @@ int ejecutarTarea(const std::string& ruta, const std::vector<std::string>& argum
   m.tareas.push_back(
       sim::TareaVista{m.agenda.ahora(), interno::pidActual(), ruta, argumentos, false});
   m.anotar("tarea", lineaDeOrden(m, ruta, argumentos));
-  std::optional<interno::EntradaPrograma> entrada = interno::programaDe(m, ruta);
+  std::string motivo;
+  std::optional<interno::EntradaPrograma> entrada = interno::programaDe(m, ruta, &motivo);
   if (!entrada) {
-    m.anotar("tarea", "no se pudo lanzar " + interno::rutaLegible(m, ruta));
+    m.anotar("tarea", "no se pudo lanzar " + interno::rutaLegible(m, ruta) + " (" + motivo + ")");
     throw ExcepcionToolkit("no se pudo lanzar la tarea: " + ruta);
   }
   m.tareas[indice].lanzada = true;

@@ -164,16 +164,17 @@ std::optional<std::string> rechazo(const Definicion& d, const OpcionesCarga& o) 
 
 void arrancar(EstadoMundo& m, TrabajoCargado& t) {
   std::shared_ptr<TrabajoCargado> guarda = t.shared_from_this();  // su programa podría descargarlo
-  Proceso* p = arrancarPrograma(m, t.def.programa, [&](Proceso& nuevo) {
-    t.pid = nuevo.pid;
-    ++t.arranques;
-    t.ultimoArranque = m.agenda.ahora();
-    m.anotar("launchd", "arranca " + t.def.etiqueta + ": " + nombreYPid(nuevo));
-  });
-  if (p == nullptr) {
-    m.anotar("launchd",
-             t.def.etiqueta + " no arranca: no hay programa en " + rutaLegible(m, t.def.programa));
-  }
+  std::string motivo;
+  Proceso* p = arrancarPrograma(
+      m, t.def.programa,
+      [&](Proceso& nuevo) {
+        t.pid = nuevo.pid;
+        ++t.arranques;
+        t.ultimoArranque = m.agenda.ahora();
+        m.anotar("launchd", "arranca " + t.def.etiqueta + ": " + nombreYPid(nuevo));
+      },
+      &motivo);
+  if (p == nullptr) m.anotar("launchd", t.def.etiqueta + " no arranca: " + motivo);
 }
 
 std::string fecha(double t) {

@@ -20,15 +20,18 @@ std::string nombreDeOrden(std::string_view ruta);
 std::string rutaLegible(const EstadoMundo& m, const std::string& ruta);
 std::string nombreYPid(const Proceso& p);
 
-// paquetes.cpp. La entrada del programa de esa ruta (nula: el launchctl propio); vacío si no
-// hay programa que correr.
-std::optional<EntradaPrograma> programaDe(const EstadoMundo& m, const std::string& ruta);
+// paquetes.cpp. La entrada del programa de esa ruta (nula: el launchctl propio): la registrada
+// para ella o, si no, el main del módulo que hay en el disco. Vacío si no hay programa que
+// correr, y entonces motivo (si se da) dice por qué.
+std::optional<EntradaPrograma> programaDe(EstadoMundo& m, const std::string& ruta,
+                                          std::string* motivo = nullptr);
 // Un proceso nuevo del usuario, aún sin programa ni bucle.
 Proceso& procesoNuevo(EstadoMundo& m, const std::string& nombre);
-// Arranca el programa registrado hasta que se queda en su bucle o acaba; alCrear ve el proceso
-// antes de que corra su entrada. Nulo si no hay programa que arrancar.
+// Arranca el programa de esa ruta hasta que se queda en su bucle o acaba; alCrear ve el proceso
+// antes de que corra su entrada. Nulo si no hay programa que arrancar (motivo dice por qué).
 Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
-                          const std::function<void(Proceso&)>& alCrear = {});
+                          const std::function<void(Proceso&)>& alCrear = {},
+                          std::string* motivo = nullptr);
 // Abre el ejecutable de un paquete ".app"; true también si ya corría uno con su nombre.
 bool abrirAplicacion(EstadoMundo& m, const std::string& ruta);
 

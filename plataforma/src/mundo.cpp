@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "launchd.h"
+#include "modulos.h"
 #include "mundo_interno.h"
 
 namespace sim {
@@ -74,6 +75,8 @@ Mundo::~Mundo() {
   while (m.agenda.pendientes() > 0) m.agenda.correrUno(1e300);
   for (auto* e : m.ventanas.libres) delete e;
   m.ventanas.libres.clear();
+  // Ya no queda proceso ni panel que corra su código.
+  plataforma::interno::descargarModulos(m);
   plataforma::interno::fijarMundo(nullptr);
   if (!m.opciones.conservarRaiz) {
     std::error_code ec;

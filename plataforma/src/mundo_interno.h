@@ -217,6 +217,7 @@ struct EstadoMundo {
   // Programas por ruta (una entrada nula en /bin/launchctl es el launchctl propio), paquetes,
   // tareas, señales y el espacio de trabajo: paquetes.cpp, archivos.cpp y launchd.cpp.
   std::map<std::string, int (*)(int, char**)> programas{{"/bin/launchctl", nullptr}};
+  std::map<std::string, void*> modulos;  // los cargados del disco, por ruta (modulos.cpp)
   std::string rutaPanel;
   bool fallaListaProcesos = false;
   std::vector<sim::TareaVista> tareas;

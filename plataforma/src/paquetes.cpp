@@ -8,6 +8,7 @@
 
 #include "almacen_preferencias.h"
 #include "launchd.h"
+#include "modulos.h"
 
 namespace plataforma::interno {
 namespace {
@@ -104,6 +105,21 @@ void abrirItemsDeInicio(EstadoMundo& m) {
   }
 }
 
+// Uno que vive dentro del mundo necesita su archivo: en la Papelera, su paquete ya no arranca.
+// Sin entrada registrada, el archivo es un módulo y se entra en su main; fuera del mundo sólo
+// corre lo registrado.
+std::optional<EntradaPrograma> buscarEntrada(EstadoMundo& m, const std::string& ruta,
+                                             std::string& motivo) {
+  const bool delMundo = ruta.starts_with(m.raiz.string() + "/");
+  std::error_code ec;
+  if (delMundo && !fs::exists(ruta, ec)) return std::nullopt;
+  if (auto it = m.programas.find(ruta); it != m.programas.end()) return it->second;
+  if (!delMundo || !fs::is_regular_file(ruta, ec)) return std::nullopt;
+  void* main = simboloDeModulo(m, ruta, "main", motivo);
+  if (main == nullptr) return std::nullopt;
+  return reinterpret_cast<EntradaPrograma>(main);
+}
+
 void iniciarSesionEn(EstadoMundo& m) {
   m.anotar("sesión", "se abre la sesión de " + m.opciones.usuario);
   cargarAgentesDeSesion(m);
@@ -138,13 +154,14 @@ std::string nombreYPid(const Proceso& p) {
   return p.nombre + "[" + std::to_string(p.pid) + "]";
 }
 
-std::optional<EntradaPrograma> programaDe(const EstadoMundo& m, const std::string& ruta) {
-  auto it = m.programas.find(ruta);
-  if (it == m.programas.end()) return std::nullopt;
-  // Uno que vive dentro del mundo necesita su archivo: en la Papelera, su paquete ya no arranca.
-  std::error_code ec;
-  if (ruta.starts_with(m.raiz.string() + "/") && !fs::exists(ruta, ec)) return std::nullopt;
-  return it->second;
+std::optional<EntradaPrograma> programaDe(EstadoMundo& m, const std::string& ruta,
+                                          std::string* motivo) {
+  std::string razon;
+  std::optional<EntradaPrograma> entrada = buscarEntrada(m, ruta, razon);
+  if (!entrada && motivo != nullptr) {
+    *motivo = razon.empty() ? "no hay programa en " + rutaLegible(m, ruta) : std::move(razon);
+  }
+  return entrada;
 }
 
 Proceso& procesoNuevo(EstadoMundo& m, const std::string& nombre) {
@@ -157,8 +174,8 @@ Proceso& procesoNuevo(EstadoMundo& m, const std::string& nombre) {
 }
 
 Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
-                          const std::function<void(Proceso&)>& alCrear) {
-  std::optional<EntradaPrograma> entrada = programaDe(m, ruta);
+                          const std::function<void(Proceso&)>& alCrear, std::string* motivo) {
+  std::optional<EntradaPrograma> entrada = programaDe(m, ruta, motivo);
   if (!entrada || *entrada == nullptr) return nullptr;
   Proceso& p = procesoNuevo(m, nombreDeOrden(ruta));
   if (alCrear) alCrear(p);
@@ -179,8 +196,9 @@ bool abrirAplicacion(EstadoMundo& m, const std::string& ruta) {
     return true;
   }
   m.anotar("sistema", "lanzar " + legible);
-  if (arrancarPrograma(m, *ejecutable) != nullptr) return true;
-  m.anotar("sistema", "lanzar " + legible + ": su ejecutable no corre");
+  std::string motivo;
+  if (arrancarPrograma(m, *ejecutable, {}, &motivo) != nullptr) return true;
+  m.anotar("sistema", "lanzar " + legible + ": su ejecutable no corre (" + motivo + ")");
   return false;
 }
 
@@ -199,7 +217,7 @@ std::string Mundo::instalarPanel(Entrada agente) {
   return plataforma::interno::instalarPanelEn(estado(), agente);
 }
 
-std::string Mundo::instalarPanelDesde(const std::filesystem::path& paquete, Entrada agente) {
+std::string Mundo::instalarPanelDesde(const std::filesystem::path& paquete) {
   namespace fs = std::filesystem;
   auto& m = estado();
   fs::path destino = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
@@ -212,12 +230,22 @@ std::string Mundo::instalarPanelDesde(const std::filesystem::path& paquete, Entr
                  ec.message().c_str());
     std::abort();
   }
-  fs::path ejecutable = destino / "Contents" / "Resources" / "VadriloAgent.app" / "Contents" /
-                        "MacOS" / "VadriloAgent";
-  m.programas.insert_or_assign(ejecutable.string(), agente);
   m.rutaPanel = destino.string();
   m.anotar("paquete", "instalado " + plataforma::interno::rutaLegible(m, m.rutaPanel));
   return m.rutaPanel;
+}
+
+int Mundo::arrancar(const std::string& rutaEjecutable) {
+  auto& m = estado();
+  std::string motivo;
+  plataforma::interno::Proceso* p =
+      plataforma::interno::arrancarPrograma(m, rutaEjecutable, {}, &motivo);
+  if (p == nullptr) {
+    m.anotar("proceso",
+             plataforma::interno::nombreDeOrden(rutaEjecutable) + " no arranca: " + motivo);
+    return 0;
+  }
+  return p->pid;
 }
 
 std::string Mundo::rutaPanel() const {

@@ -116,6 +116,14 @@ Vista* buscarPorEtiqueta(Vista& raiz, Vista::Clase c, int etiqueta) {
   return nullptr;
 }
 
+Vista* buscarPorIdentificador(Vista& raiz, std::string_view identificador) {
+  if (raiz.identificador() == identificador) return &raiz;
+  for (const auto& sub : raiz.subvistas()) {
+    if (Vista* v = buscarPorIdentificador(*sub, identificador)) return v;
+  }
+  return nullptr;
+}
+
 std::vector<Vista*> enOrden(Vista& raiz) {
   std::vector<Vista*> salida;
   recorrer(raiz, salida);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "mundo/mundo.h"
 #include "plataforma/ui.h"
@@ -15,11 +16,18 @@ class Anfitrion {
  public:
   using Fabrica = std::function<std::unique_ptr<plataforma::ui::PanelPreferencias>()>;
 
+  // Con el panel que hace esa fábrica (el código de una prueba, enlazado con ella).
   Anfitrion(Mundo& mundo, Fabrica fabrica);
+  // Como el de verdad, con el paquete del panel instalado en esa ruta: al seleccionarlo por
+  // primera vez lee su Info.plist, abre con dlopen Contents/MacOS/<CFBundleExecutable> y crea
+  // su clase principal (NSPrincipalClass) con la fábrica "<clase>Crear" que exporta el módulo.
+  // Si algo falta, no hay panel y el diario dice por qué.
+  Anfitrion(Mundo& mundo, std::string rutaPaquete);
   ~Anfitrion();
 
   int pid() const { return pid_; }
-  // La primera vez crea el panel y le pide su vista; cada vez, avisa de la selección.
+  // La primera vez crea el panel y le pide su vista; cada vez, avisa de la selección. Un panel
+  // cargado de un paquete que ya no está (desinstalado) se suelta y se intenta cargar otra vez.
   void seleccionar();
   // Sólo lo primero: el panel cargado y con su vista, sin seleccionarlo todavía.
   void cargar();
@@ -31,14 +39,23 @@ class Anfitrion {
   void soltar();
   plataforma::ui::PanelPreferencias* panel() const { return panel_.get(); }
   int vistasPedidas() const { return vistasPedidas_; }
+  // Por qué no se pudo cargar el panel la última vez que se intentó; vacío si se cargó.
+  const std::string& falloDeCarga() const { return fallo_; }
   // Corre código en el proceso del anfitrión.
   void en(const std::function<void()>& f);
 
  private:
+  std::unique_ptr<plataforma::ui::PanelPreferencias> crear();
+  std::unique_ptr<plataforma::ui::PanelPreferencias> cargarDelPaquete();
+  bool paqueteSeFue() const;
+
   Mundo& mundo_;
   Fabrica fabrica_;
+  std::string rutaPaquete_;  // vacía con una fábrica
   int pid_;
   std::unique_ptr<plataforma::ui::PanelPreferencias> panel_;
+  std::string ejecutable_;  // el módulo del que salió el panel
+  std::string fallo_;
   int vistasPedidas_ = 0;
 };
 

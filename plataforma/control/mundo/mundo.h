@@ -162,6 +162,10 @@ class Mundo {
   // Procesos. iniciar corre la entrada del programa en un proceso nuevo hasta que se queda
   // en su bucle (o termina) y devuelve su pid.
   int iniciar(const std::string& nombre, Entrada entrada);
+  // Arranca el programa de esa ruta como lo haría quien lo abre a mano: el registrado para
+  // ella o el módulo que hay en el disco. Devuelve su pid, o 0 si no arranca (el diario dice
+  // por qué).
+  int arrancar(const std::string& rutaEjecutable);
   // Un proceso sin programa cuyo bucle corre: para actuar desde las pruebas con los servicios.
   int crearProceso(const std::string& nombre);
   // Corre código en el contexto de un proceso (sus preferencias, su registro, su centro...).
@@ -224,8 +228,9 @@ class Mundo {
   // con el nombre de orden del archivo.
   std::string instalarPanel(Entrada agente);
   // Lo mismo con un paquete ya hecho (el que deja la compilación): se copia tal cual a la
-  // carpeta del usuario y el ejecutable de su agente corre esa entrada.
-  std::string instalarPanelDesde(const std::filesystem::path& paquete, Entrada agente);
+  // carpeta del usuario, y sus ejecutables son los módulos que se cargan al arrancar el agente
+  // o al seleccionar el panel; nada se registra.
+  std::string instalarPanelDesde(const std::filesystem::path& paquete);
   std::string rutaPanel() const;
   void registrarPrograma(const std::string& rutaEjecutable, Entrada entrada);
   void quitarPrograma(const std::string& rutaEjecutable);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plataforma/ui.h"
@@ -41,6 +42,9 @@ bool pulsarRetorno(plataforma::ui::Ventana& w);
 // clase con esa etiqueta; nulo si no hay ninguna.
 plataforma::ui::Vista* buscarPorEtiqueta(plataforma::ui::Vista& raiz,
                                          plataforma::ui::Vista::Clase c, int etiqueta);
+// La primera con ese identificador (la raíz incluida, en el mismo orden); nulo si no hay.
+plataforma::ui::Vista* buscarPorIdentificador(plataforma::ui::Vista& raiz,
+                                              std::string_view identificador);
 // Todas las descendientes, en profundidad y en orden de creación, sin la raíz.
 std::vector<plataforma::ui::Vista*> enOrden(plataforma::ui::Vista& raiz);
 

@@ -91,6 +91,10 @@ class Vista : public Objeto {
   void ponerOculta(bool si) { oculta_ = si; }
   int etiqueta() const { return etiqueta_; }
   void ponerEtiqueta(int e) { etiqueta_ = e; }
+  // El nombre con que se la encuentra desde fuera (accesibilidad, guiones, el espejo de la
+  // ventana), como el identificador de una vista del sistema; vacío si no tiene.
+  const std::string& identificador() const { return identificador_; }
+  void ponerIdentificador(std::string id) { identificador_ = std::move(id); }
 
   // La vista pasa a ser de esta (que la posee) y se devuelve su dirección.
   template <class V>
@@ -115,6 +119,7 @@ class Vista : public Objeto {
   Marco marco_;
   bool oculta_ = false;
   int etiqueta_ = 0;
+  std::string identificador_;
   std::vector<std::unique_ptr<Vista>> subvistas_;
   Vista* padre_ = nullptr;
   Ventana* ventana_ = nullptr;  // sólo en la vista de contenido
