@@ -17,65 +17,24 @@
 #include <sstream>
 #include <thread>
 
+#include "ayudas_archivos.h"
+#include "listas_hondas.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plataforma;
 using namespace plataforma::interno;
 
-constexpr const char* idHost = "0123-ABCD";
+using pruebas::bytesDe;
+using pruebas::CarpetaTemporal;
+using pruebas::enDisco;
+using pruebas::escribirBytes;
+using pruebas::idHost;
+using pruebas::leerBytes;
+using pruebas::nombresEn;
+
 const Dominio app{"org.vadrilo.Vadrilo"};
-
-// Una carpeta nueva por prueba, borrada al terminar.
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "vadrilo-almacen-XXXXXX").string();
-    if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
-    ruta_ = plantilla;
-  }
-  ~CarpetaTemporal() {
-    std::error_code error;
-    fs::permissions(ruta_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(ruta_, error);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
-
-std::string leerBytes(const fs::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void escribirBytes(const fs::path& ruta, std::string_view bytes) {
-  std::ofstream(ruta, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// El contenido del archivo tal como lo vería un proceso recién llegado.
-Diccionario enDisco(const fs::path& ruta) {
-  Diccionario d;
-  EXPECT_EQ(leerDiccionario(ruta, d), ResultadoLectura::leido) << ruta;
-  return d;
-}
-
-std::vector<std::string> nombresEn(const fs::path& carpeta) {
-  std::vector<std::string> nombres;
-  for (const auto& e : fs::directory_iterator(carpeta)) nombres.push_back(e.path().filename());
-  std::sort(nombres.begin(), nombres.end());
-  return nombres;
-}
-
-std::string bytesDe(plist_t raiz, bool binario) {
-  char* bytes = nullptr;
-  std::uint32_t largo = 0;
-  binario ? plist_to_bin(raiz, &bytes, &largo) : plist_to_xml(raiz, &bytes, &largo);
-  std::string copia(bytes, largo);
-  std::free(bytes);
-  return copia;
-}
 
 // ---------------------------------------------------------------- archivos de lista
 
@@ -108,7 +67,7 @@ TEST(ListaPropiedades, IdaYVueltaPorArchivoConservaCadaTipo) {
   };
   CarpetaTemporal carpeta;
   const fs::path ruta = carpeta.ruta() / "ida.plist";
-  ASSERT_TRUE(escribirAtomico(ruta, serializarXml(Valor::diccionario(original))));
+  ASSERT_TRUE(escribirAtomico(ruta, *serializarLista(Valor::diccionario(original))));
   EXPECT_EQ(enDisco(ruta), original);
   // Otros lectores de XML deben ver los negativos con su signo.
   const std::string xml = leerBytes(ruta);
@@ -167,7 +126,7 @@ TEST(ListaPropiedades, EnterosSinSignoQueNoCabenSeLeenComoReales) {
 
 TEST(ListaPropiedades, LoQueNoEsUnDiccionarioEsIlegible) {
   const std::string xmlBueno =
-      serializarXml(Valor::diccionario({{"A", Valor::entero(1)}, {"B", Valor::cadena("dos")}}));
+      *serializarLista(Valor::diccionario({{"A", Valor::entero(1)}, {"B", Valor::cadena("dos")}}));
   plist_t dic = plist_new_dict();
   plist_dict_set_item(dic, "A", plist_new_string("una cadena bastante larga"));
   const std::string binarioBueno = bytesDe(dic, true);
@@ -339,6 +298,43 @@ TEST_F(AlmacenDosInstancias, UnArchivoIlegibleSeVeVacioYSeApartaAntesDeEscribir)
   segundo += ".ilegible.2";
   EXPECT_EQ(leerBytes(primero), basura[0]);
   EXPECT_EQ(leerBytes(segundo), basura[1]);
+}
+
+TEST_F(AlmacenDosInstancias, UnArchivoDemasiadoHondoEsIlegibleYSeApartaAlEscribir) {
+  for (const auto& forma : pruebas::formasHondas) {
+    SCOPED_TRACE(forma.nombre);
+    const std::string hondo = forma.hacer(pruebas::nivelesDeMas);
+    escribirBytes(ruta, hondo);
+    AlmacenPreferencias p(carpeta.ruta(), idHost);
+    EXPECT_TRUE(p.claves(app).empty());
+    ASSERT_TRUE(p.sincronizar(app));
+    EXPECT_EQ(leerBytes(ruta), hondo);
+
+    p.poner(app, "Nueva", Valor::cadena(forma.nombre));
+    ASSERT_TRUE(p.sincronizar(app));
+    EXPECT_EQ(p.contadores().apartados, 1u);
+    EXPECT_EQ(enDisco(ruta), (Diccionario{{"Nueva", Valor::cadena(forma.nombre)}}));
+    fs::path apartado = ruta;
+    apartado += ".ilegible";
+    EXPECT_EQ(leerBytes(apartado), hondo);
+    fs::remove(apartado);
+  }
+}
+
+TEST_F(AlmacenDosInstancias, UnValorDemasiadoHondoNoSeEscribeYSigueAunPendiente) {
+  a.poner(app, "Previa", Valor::entero(1));
+  ASSERT_TRUE(a.sincronizar(app));
+  const std::string antes = leerBytes(ruta);
+  Valor hondo = Valor::entero(0);
+  for (std::size_t i = 0; i < profundidadMaxima; ++i) hondo = Valor::arreglo({std::move(hondo)});
+  a.poner(app, "Hondo", hondo);  // con la raíz, un nivel de más
+  EXPECT_FALSE(a.sincronizar(app));
+  EXPECT_EQ(leerBytes(ruta), antes);
+  EXPECT_EQ(a.copiar(app, "Hondo"), hondo);
+  a.poner(app, "Hondo", std::nullopt);
+  a.poner(app, "Otra", Valor::entero(2));
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(enDisco(ruta), (Diccionario{{"Previa", Valor::entero(1)}, {"Otra", Valor::entero(2)}}));
 }
 
 // ---------------------------------------------------------------- rutas y escritura

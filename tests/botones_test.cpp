@@ -9,6 +9,8 @@
 #include <random>
 
 #include "ayudas.h"
+#include "ayudas_archivos.h"
+#include "listas_hondas.h"
 #include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
 
@@ -370,6 +372,24 @@ INSTANTIATE_TEST_SUITE_P(
                   atajoCon(Valor::arreglo({Valor::booleano(true)}), {n(65535), n(101), n(0)}),
                   {}}),
     [](const auto& info) { return std::string(info.param.nombre); });
+
+// Un archivo de teclas rápidas de decenas de miles de niveles es ilegible: sin atajo, Dock.
+TEST(Atajos, UnArchivoDeAtajosDemasiadoHondoVaPorElDock) {
+  for (const auto& forma : pruebas::formasHondas) {
+    SCOPED_TRACE(forma.nombre);
+    ConMundo c;
+    c.guardar({{"Boton2Accion", Valor::entero(6)}});
+    int pid = c.iniciarAgente();
+    pruebas::escribirBytes(c.mundo.carpetaPreferencias() / "com.apple.symbolichotkeys.plist",
+                           forma.hacer(pruebas::nivelesDeMas));
+    pulsacion(c.mundo, 1, 2);
+    c.mundo.avanzar(2);
+    EXPECT_TRUE(c.mundo.vivo(pid));
+    EXPECT_THAT(breves(c.mundo), IsEmpty());
+    ASSERT_EQ(c.mundo.avisosDock().size(), 1u);
+    EXPECT_EQ(c.mundo.avisosDock()[0].nombre, "com.apple.expose.awake");
+  }
+}
 
 TEST(Atajos, SinFuncionDelDockAdvierteCadaPulsacionYLaBuscaUnaVez) {
   ConMundo c;

@@ -175,7 +175,8 @@ bool AlmacenPreferencias::volcar(const std::filesystem::path& ruta, Diccionario&
     return true;
   }
   Valor raiz = Valor::diccionario(std::move(resultado));
-  bool bien = escribirAtomico(ruta, serializarXml(raiz));
+  std::optional<std::string> bytes = serializarLista(raiz);
+  bool bien = bytes && escribirAtomico(ruta, *bytes);
   resultado = std::move(*raiz.comoDiccionario());
   if (bien) ++contadores_.escrituras;
   return bien;
