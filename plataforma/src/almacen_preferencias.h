@@ -107,9 +107,23 @@ std::optional<Valor> analizarLista(std::string_view bytes);
 // entiende (el sistema la escribe así desde 10.4). Así el archivo nunca es un XML mal formado y
 // el contenido vuelve igual. Vacío si el valor pasa de profundidadMaxima.
 std::optional<std::string> serializarLista(const Valor& v);
-// Escritura atómica: temporal en la misma carpeta, volcado a disco, modo 0600, renombrado.
+// Escritura atómica: temporal en la misma carpeta (<archivo>.temporal.XXXXXX), volcado a disco,
+// modo 0600, renombrado.
 bool escribirAtomico(const std::filesystem::path& ruta, std::string_view bytes);
 // Vuelca a disco la propia carpeta, para que un renombrado o un borrado sobreviva a un corte.
 bool sincronizarCarpeta(const std::filesystem::path& carpeta);
+
+inline constexpr std::string_view sufijoTemporal = ".temporal.";
+
+// El archivo que de verdad se escribe por esta ruta. Un enlace simbólico (o una cadena de ellos)
+// se escribe a través: se sustituye el archivo al que lleva y el enlace sigue valiendo; uno roto
+// lleva adonde se creará su destino. Un bucle, más de 40 saltos o un destino que no es un archivo
+// normal (una carpeta, un dispositivo) dejan la ruta misma: se lee como ilegible y se aparta el
+// enlace, nunca lo que hay al otro lado.
+std::filesystem::path destinoDeEscritura(const std::filesystem::path& ruta);
+// Borra los temporales de este archivo (y de ningún otro) que dejó un escritor muerto entre
+// crearlos y renombrarlos. Sólo con el cerrojo de su carpeta tomado: todo escritor vivo del
+// almacén lo tiene mientras existe su temporal, así que lo que queda es de un muerto.
+void quitarTemporalesHuerfanos(const std::filesystem::path& ruta);
 
 }  // namespace plataforma::interno

@@ -341,7 +341,7 @@ bool sincronizarCarpeta(const std::filesystem::path& carpeta) {
 
 bool escribirAtomico(const std::filesystem::path& ruta, std::string_view bytes) {
   std::filesystem::path temporal = ruta;
-  temporal += ".temporal.XXXXXX";
+  temporal += std::string(sufijoTemporal) + "XXXXXX";
   std::string plantilla = temporal.string();
   int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
   if (fd < 0) return false;
