@@ -500,6 +500,15 @@ TEST_F(AlmacenEnlaces, UnEnlaceSeEscribeATravesYSigueSiendoEnlace) {
     const ContadoresAlmacen antes = a.contadores();
     ASSERT_TRUE(a.sincronizar(app));
     EXPECT_EQ(a.contadores().lecturas, antes.lecturas);
+    // Sin claves se borra el archivo, no el enlace, que sigue sirviendo para la próxima vez.
+    a.poner(app, "Nueva", std::nullopt);
+    a.poner(app, "Vieja", std::nullopt);
+    ASSERT_TRUE(a.sincronizar(app));
+    EXPECT_TRUE(fs::is_symlink(ruta));
+    EXPECT_FALSE(fs::exists(real));
+    a.poner(app, "Otra", Valor::entero(2));
+    ASSERT_TRUE(a.sincronizar(app));
+    EXPECT_EQ(enDisco(real), (Diccionario{{"Otra", Valor::entero(2)}}));
   }
 }
 

@@ -202,7 +202,7 @@ class GeneradorXml {
  public:
   explicit GeneradorXml(unsigned semilla) : azar_(semilla) {}
 
-  std::string documento() {
+  std::string lista() {
     std::string d = uno({"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "<?x a=\"?>\"?>"});
     d += uno({"", "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">",
               "<!DOCTYPE plist [ <!ENTITY e \"<array>]>\"> ]>"});
@@ -243,7 +243,7 @@ class GeneradorXml {
     return s + adorno() + "</" + tipo + uno({">", " >", "\t>", " z=\"1\">", "/>"});
   }
 
-  // Rompe el documento en un sitio: corta un trozo o inserta marcas sueltas.
+  // Rompe la lista en un sitio: corta un trozo o inserta marcas sueltas.
   void mutar(std::string& d) {
     const std::size_t a = static_cast<std::size_t>(dado(static_cast<int>(d.size())));
     if (dado(2) == 0) {
@@ -259,7 +259,7 @@ class GeneradorXml {
 
 TEST(ListaProfundidadPropiedad, EnXmlCuentaLoMismoQueAnidaLibplist) {
   GeneradorXml generador(pruebas::semilla());
-  for (int i = 0; i < 4000; ++i) comprobarComoLibplist(generador.documento());
+  for (int i = 0; i < 4000; ++i) comprobarComoLibplist(generador.lista());
 }
 
 // Árboles al azar escritos en binario por libplist, a veces con un byte cambiado.

@@ -267,11 +267,11 @@ class TablaBinaria {
   std::uint8_t tamPosicion_ = 0, tamRef_ = 0;
 };
 
-// Recorre la tabla desde la raíz sin recursión. libplist copia cada objeto compartido en cada
-// sitio donde se usa, así que cuenta también los nodos del árbol que saldría: un archivo cuyo
-// árbol tiene más nodos que bytes el archivo comparte contenedores para multiplicarse (una
-// bomba de pocos bytes y miles de millones de nodos). Un ciclo o una referencia rota, libplist
-// los rechaza igual.
+// Recorre la tabla desde la raíz sin recursión. libplist copia un objeto compartido en cada sitio
+// donde se usa, así que también cuenta los nodos del árbol que saldría: cada nodo necesita al
+// menos un byte de referencia, y un árbol con más nodos que bytes tiene el archivo sólo sale de
+// compartir contenedores para multiplicarse (una bomba de unos cientos de bytes y miles de
+// millones de nodos). Un ciclo o una referencia rota, libplist los rechaza igual.
 class RecorridoBinario {
  public:
   RecorridoBinario(const TablaBinaria& t, std::size_t maximo, std::uint64_t maximoNodos)
@@ -331,7 +331,7 @@ class RecorridoBinario {
     pila_.pop_back();
     estado_[m.indice] = Estado::hecho;
     if (m.altura + 1 > maximo_) return false;
-    altura_[m.indice] = static_cast<std::uint16_t>(m.altura + 1);
+    altura_[m.indice] = m.altura + 1;
     nodos_[m.indice] = m.nodos;
     if (m.nodos > maximoNodos_) return false;
     if (!pila_.empty()) sumar(m.indice);
@@ -340,7 +340,7 @@ class RecorridoBinario {
 
   void sumar(std::uint64_t hijo) {
     Marco& padre = pila_.back();
-    padre.altura = std::max<std::size_t>(padre.altura, altura_[hijo]);
+    padre.altura = std::max(padre.altura, altura_[hijo]);
     // Saturado: pasar del máximo ya basta para rechazar.
     padre.nodos = std::min(padre.nodos + nodos_[hijo], maximoNodos_ + 1);
   }
@@ -349,7 +349,7 @@ class RecorridoBinario {
   std::size_t maximo_;
   std::uint64_t maximoNodos_;
   std::vector<Estado> estado_;
-  std::vector<std::uint16_t> altura_;  // cabe: nunca pasa de maximo_
+  std::vector<std::size_t> altura_;
   std::vector<std::uint64_t> nodos_;
   std::vector<Marco> pila_;
 };

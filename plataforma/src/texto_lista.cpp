@@ -11,17 +11,11 @@ namespace {
 // no más allá de U+10FFFF. Avanza i tras él.
 std::optional<char32_t> leerCaracter(std::string_view s, std::size_t& i) {
   const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t siguen = 0;
-  char32_t cp = 0, minimo = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    siguen = 1, cp = c & 0x1F, minimo = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    siguen = 2, cp = c & 0x0F, minimo = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    siguen = 3, cp = c & 0x07, minimo = 0x10000;
-  } else {
-    return std::nullopt;
-  }
+  // Por el primer byte: cuántos le siguen, sus bits y el menor carácter de ese largo.
+  const std::size_t siguen = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  char32_t cp = c & (0x3F >> siguen);
+  const char32_t minimo = siguen == 1 ? 0x80 : siguen == 2 ? 0x800 : 0x10000;
+  if (c < 0xC2 || c > 0xF4) return std::nullopt;
   if (s.size() - i <= siguen) return std::nullopt;
   for (std::size_t k = 1; k <= siguen; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
