@@ -165,7 +165,11 @@ std::optional<Atajo> leerAtajo(int numero) {
   const plataforma::Valor* entrada = todos->en(std::to_string(numero));
   if (entrada == nullptr || !entrada->esDiccionario()) return std::nullopt;
   Atajo a;
-  if (const auto* activo = entrada->en("enabled")) a.activo = activo->comoBooleano().value_or(true);
+  // "enabled" se lee como cualquier booleano de las preferencias. Uno que no es booleano válido
+  // (un real, otro texto, un arreglo) no enciende el atajo: se va por el Dock, como apagado.
+  if (const auto* activo = entrada->en("enabled")) {
+    a.activo = plataforma::booleanoDePreferencia(*activo).value_or(false);
+  }
   const plataforma::Valor* valor = entrada->en("value");
   const plataforma::Valor* params = valor != nullptr ? valor->en("parameters") : nullptr;
   const plataforma::Arreglo* lista = params != nullptr ? params->comoArreglo() : nullptr;

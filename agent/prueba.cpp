@@ -12,6 +12,7 @@
 //            del puntero o curva
 #include "agent/prueba.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -39,14 +40,18 @@ void dormirReloj() {
 }
 
 // La aceleración propia del usuario, de sus preferencias globales: un número, o un texto con
-// un número decimal; si no hay, 1.
+// un número decimal; si no hay, 1. Un NaN o un infinito no es una aceleración que dar al
+// sistema: vale como si faltara.
 double aceleracionDelUsuario() {
   plataforma::sincronizarApp(plataforma::cualquierAplicacion);
   auto v = plataforma::copiarValorApp("com.apple.mouse.scaling", plataforma::cualquierAplicacion);
-  if (!v) return 1.0;
-  if (auto x = v->comoReal()) return *x;
-  if (const std::string* s = v->comoCadena()) return plataforma::leerDecimal(*s);
-  return 1.0;
+  double a = 1.0;
+  if (auto x = v ? v->comoReal() : std::nullopt) {
+    a = *x;
+  } else if (const std::string* s = v ? v->comoCadena() : nullptr) {
+    a = plataforma::leerDecimal(*s);
+  }
+  return std::isfinite(a) ? a : 1.0;
 }
 
 void ponerAceleracion(double a) {

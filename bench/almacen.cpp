@@ -111,17 +111,17 @@ BENCHMARK(BM_CopiarClaveDeLaCache);
 
 // Las dos mitades de la sincronización con cambios, sin el disco.
 void BM_AnalizarListaXml(benchmark::State& estado) {
-  const std::string xml = serializarXml(Valor::diccionario(preferenciasRealistas()));
+  const std::string xml = *serializarLista(Valor::diccionario(preferenciasRealistas()));
   for (auto _ : estado) benchmark::DoNotOptimize(analizarLista(xml));
   estado.SetBytesProcessed(estado.iterations() * static_cast<std::int64_t>(xml.size()));
 }
 BENCHMARK(BM_AnalizarListaXml);
 
-void BM_SerializarXml(benchmark::State& estado) {
+void BM_SerializarLista(benchmark::State& estado) {
   const Valor v = Valor::diccionario(preferenciasRealistas());
-  for (auto _ : estado) benchmark::DoNotOptimize(serializarXml(v));
+  for (auto _ : estado) benchmark::DoNotOptimize(serializarLista(v));
 }
-BENCHMARK(BM_SerializarXml);
+BENCHMARK(BM_SerializarLista);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 # Instala los paquetes de Debian que faltan para compilar y probar Vadrilo.
 set -euo pipefail
 
-paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev)
+paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libxml2-dev)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")

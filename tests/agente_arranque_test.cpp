@@ -4,6 +4,8 @@
 
 #include "agent/ajustes.h"
 #include "ayudas.h"
+#include "ayudas_archivos.h"
+#include "listas_hondas.h"
 
 namespace {
 
@@ -33,6 +35,21 @@ TEST(ArranqueAgente, ConAccesoInstalaElTapSinReintentos) {
   c.mundo.avanzar(3600);
   EXPECT_EQ(c.mundo.disparos(), antes);
   EXPECT_EQ(c.mensajes(pid).size(), 2u);
+}
+
+// Unas preferencias propias y globales de decenas de miles de niveles no tumban al agente: son
+// ilegibles y valen los valores por defecto.
+TEST(ArranqueAgente, ConPreferenciasDemasiadoHondasArrancaConLosValoresPorDefecto) {
+  for (const auto& forma : pruebas::formasHondas) {
+    SCOPED_TRACE(forma.nombre);
+    ConMundo c;
+    const std::string hondo = forma.hacer(pruebas::nivelesDeMas);
+    pruebas::escribirBytes(c.mundo.carpetaPreferencias() / "org.vadrilo.Vadrilo.plist", hondo);
+    pruebas::escribirBytes(c.mundo.carpetaPreferencias() / ".GlobalPreferences.plist", hondo);
+    int pid = c.iniciarAgente();
+    EXPECT_TRUE(c.mundo.vivo(pid));
+    EXPECT_THAT(c.mensajes(pid), ElementsAre(lineaAjustesPorDefecto, lineaTap));
+  }
 }
 
 TEST(ArranqueAgente, LasLineasDelRegistroLlevanIdentidadYPid) {

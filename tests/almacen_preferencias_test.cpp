@@ -17,65 +17,24 @@
 #include <sstream>
 #include <thread>
 
+#include "ayudas_archivos.h"
+#include "listas_hondas.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plataforma;
 using namespace plataforma::interno;
 
-constexpr const char* idHost = "0123-ABCD";
+using pruebas::bytesDe;
+using pruebas::CarpetaTemporal;
+using pruebas::enDisco;
+using pruebas::escribirBytes;
+using pruebas::idHost;
+using pruebas::leerBytes;
+using pruebas::nombresEn;
+
 const Dominio app{"org.vadrilo.Vadrilo"};
-
-// Una carpeta nueva por prueba, borrada al terminar.
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "vadrilo-almacen-XXXXXX").string();
-    if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
-    ruta_ = plantilla;
-  }
-  ~CarpetaTemporal() {
-    std::error_code error;
-    fs::permissions(ruta_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(ruta_, error);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
-
-std::string leerBytes(const fs::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void escribirBytes(const fs::path& ruta, std::string_view bytes) {
-  std::ofstream(ruta, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// El contenido del archivo tal como lo vería un proceso recién llegado.
-Diccionario enDisco(const fs::path& ruta) {
-  Diccionario d;
-  EXPECT_EQ(leerDiccionario(ruta, d), ResultadoLectura::leido) << ruta;
-  return d;
-}
-
-std::vector<std::string> nombresEn(const fs::path& carpeta) {
-  std::vector<std::string> nombres;
-  for (const auto& e : fs::directory_iterator(carpeta)) nombres.push_back(e.path().filename());
-  std::sort(nombres.begin(), nombres.end());
-  return nombres;
-}
-
-std::string bytesDe(plist_t raiz, bool binario) {
-  char* bytes = nullptr;
-  std::uint32_t largo = 0;
-  binario ? plist_to_bin(raiz, &bytes, &largo) : plist_to_xml(raiz, &bytes, &largo);
-  std::string copia(bytes, largo);
-  std::free(bytes);
-  return copia;
-}
 
 // ---------------------------------------------------------------- archivos de lista
 
@@ -108,7 +67,7 @@ TEST(ListaPropiedades, IdaYVueltaPorArchivoConservaCadaTipo) {
   };
   CarpetaTemporal carpeta;
   const fs::path ruta = carpeta.ruta() / "ida.plist";
-  ASSERT_TRUE(escribirAtomico(ruta, serializarXml(Valor::diccionario(original))));
+  ASSERT_TRUE(escribirAtomico(ruta, *serializarLista(Valor::diccionario(original))));
   EXPECT_EQ(enDisco(ruta), original);
   // Otros lectores de XML deben ver los negativos con su signo.
   const std::string xml = leerBytes(ruta);
@@ -167,7 +126,7 @@ TEST(ListaPropiedades, EnterosSinSignoQueNoCabenSeLeenComoReales) {
 
 TEST(ListaPropiedades, LoQueNoEsUnDiccionarioEsIlegible) {
   const std::string xmlBueno =
-      serializarXml(Valor::diccionario({{"A", Valor::entero(1)}, {"B", Valor::cadena("dos")}}));
+      *serializarLista(Valor::diccionario({{"A", Valor::entero(1)}, {"B", Valor::cadena("dos")}}));
   plist_t dic = plist_new_dict();
   plist_dict_set_item(dic, "A", plist_new_string("una cadena bastante larga"));
   const std::string binarioBueno = bytesDe(dic, true);
@@ -341,6 +300,43 @@ TEST_F(AlmacenDosInstancias, UnArchivoIlegibleSeVeVacioYSeApartaAntesDeEscribir)
   EXPECT_EQ(leerBytes(segundo), basura[1]);
 }
 
+TEST_F(AlmacenDosInstancias, UnArchivoDemasiadoHondoEsIlegibleYSeApartaAlEscribir) {
+  for (const auto& forma : pruebas::formasHondas) {
+    SCOPED_TRACE(forma.nombre);
+    const std::string hondo = forma.hacer(pruebas::nivelesDeMas);
+    escribirBytes(ruta, hondo);
+    AlmacenPreferencias p(carpeta.ruta(), idHost);
+    EXPECT_TRUE(p.claves(app).empty());
+    ASSERT_TRUE(p.sincronizar(app));
+    EXPECT_EQ(leerBytes(ruta), hondo);
+
+    p.poner(app, "Nueva", Valor::cadena(forma.nombre));
+    ASSERT_TRUE(p.sincronizar(app));
+    EXPECT_EQ(p.contadores().apartados, 1u);
+    EXPECT_EQ(enDisco(ruta), (Diccionario{{"Nueva", Valor::cadena(forma.nombre)}}));
+    fs::path apartado = ruta;
+    apartado += ".ilegible";
+    EXPECT_EQ(leerBytes(apartado), hondo);
+    fs::remove(apartado);
+  }
+}
+
+TEST_F(AlmacenDosInstancias, UnValorDemasiadoHondoNoSeEscribeYSigueAunPendiente) {
+  a.poner(app, "Previa", Valor::entero(1));
+  ASSERT_TRUE(a.sincronizar(app));
+  const std::string antes = leerBytes(ruta);
+  Valor hondo = Valor::entero(0);
+  for (std::size_t i = 0; i < profundidadMaxima; ++i) hondo = Valor::arreglo({std::move(hondo)});
+  a.poner(app, "Hondo", hondo);  // con la raíz, un nivel de más
+  EXPECT_FALSE(a.sincronizar(app));
+  EXPECT_EQ(leerBytes(ruta), antes);
+  EXPECT_EQ(a.copiar(app, "Hondo"), hondo);
+  a.poner(app, "Hondo", std::nullopt);
+  a.poner(app, "Otra", Valor::entero(2));
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(enDisco(ruta), (Diccionario{{"Previa", Valor::entero(1)}, {"Otra", Valor::entero(2)}}));
+}
+
 // ---------------------------------------------------------------- rutas y escritura
 
 TEST(AlmacenRutas, CadaDominioVaASuArchivo) {
@@ -418,6 +414,159 @@ TEST(AlmacenEscritura, CarpetaSinPermisoDeEscrituraDevuelveFalsoYConservaLaClave
                                   [&] { fs::permissions(carpeta.ruta(), fs::perms::owner_all); });
 }
 
+TEST(AlmacenEscritura, LaSiguienteEscrituraQuitaLosTemporalesQueDejoUnEscritorMuerto) {
+  CarpetaTemporal carpeta;
+  AlmacenPreferencias p(carpeta.ruta(), idHost);
+  const std::string propio = "org.vadrilo.Vadrilo.plist.temporal.";
+  const std::vector<std::string> huerfanos{propio + "Ab12Cd", propio + "zzzzzz"};
+  // Los de otro archivo y lo que sólo se parece se quedan.
+  const std::vector<std::string> ajenos{"otra.plist.temporal.Ab12Cd", propio + "Ab12C",
+                                        propio + "Ab12Cde", propio + "Ab-2Cd",
+                                        "org.vadrilo.Vadrilo.plist.ilegible"};
+  for (const auto& nombre : huerfanos) escribirBytes(carpeta.ruta() / nombre, "a medias");
+  for (const auto& nombre : ajenos) escribirBytes(carpeta.ruta() / nombre, "de otro");
+  p.poner(app, "Velocidad", Valor::real(2));
+  ASSERT_TRUE(p.sincronizar(app));
+  std::vector<std::string> quedan = ajenos;
+  quedan.push_back("org.vadrilo.Vadrilo.plist");
+  std::sort(quedan.begin(), quedan.end());
+  EXPECT_EQ(nombresEn(carpeta.ruta()), quedan);
+}
+
+// ---------------------------------------------------------------- enlaces simbólicos
+
+// Las preferencias en una carpeta y, en otra, los archivos a los que llevan los enlaces.
+class AlmacenEnlaces : public testing::Test {
+ protected:
+  CarpetaTemporal carpeta;
+  const fs::path prefs = carpeta.ruta() / "Preferences";
+  const fs::path otra = carpeta.ruta() / "otra";
+  const fs::path ruta = prefs / "org.vadrilo.Vadrilo.plist";
+  AlmacenEnlaces() {
+    fs::create_directories(prefs);
+    fs::create_directories(otra);
+  }
+  void escribirDiccionario(const fs::path& destino, const Diccionario& d) {
+    ASSERT_TRUE(escribirAtomico(destino, *serializarLista(Valor::diccionario(d))));
+  }
+};
+
+struct CasoEnlace {
+  const char* nombre;
+  std::function<void(const fs::path& ruta, const fs::path& otra)> enlazar;
+  bool destinoPrevio;  // si el archivo al que lleva ya existe
+};
+
+TEST_F(AlmacenEnlaces, UnEnlaceSeEscribeATravesYSigueSiendoEnlace) {
+  const CasoEnlace casos[] = {
+      {"directo", [](auto& r, auto& o) { fs::create_symlink(o / "real.plist", r); }, true},
+      {"relativo", [](auto& r, auto&) { fs::create_symlink("../otra/real.plist", r); }, true},
+      {"cadena",
+       [](auto& r, auto& o) {
+         fs::create_symlink(o / "real.plist", o / "medio.plist");
+         fs::create_symlink("../otra/medio.plist", r);
+       },
+       true},
+      // Roto: se crea su destino, como al escribir a través de él con open().
+      {"roto", [](auto& r, auto& o) { fs::create_symlink(o / "real.plist", r); }, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    fs::remove_all(otra);
+    fs::create_directories(otra);
+    fs::remove(ruta);
+    c.enlazar(ruta, otra);
+    const fs::path real = otra / "real.plist";
+    if (c.destinoPrevio) escribirDiccionario(real, {{"Vieja", Valor::entero(1)}});
+    const fs::path enlace = fs::read_symlink(ruta);
+
+    AlmacenPreferencias a(prefs, idHost);
+    EXPECT_EQ(a.copiar(app, "Vieja").has_value(), c.destinoPrevio);
+    a.poner(app, "Nueva", Valor::cadena(c.nombre));
+    ASSERT_TRUE(a.sincronizar(app));
+
+    EXPECT_TRUE(fs::is_symlink(ruta));
+    EXPECT_EQ(fs::read_symlink(ruta), enlace);
+    Diccionario esperado{{"Nueva", Valor::cadena(c.nombre)}};
+    if (c.destinoPrevio) esperado.emplace("Vieja", Valor::entero(1));
+    EXPECT_EQ(enDisco(real), esperado);
+    EXPECT_EQ(nombresEn(prefs), std::vector<std::string>{ruta.filename()});
+    for (const auto& nombre : nombresEn(otra)) {
+      EXPECT_EQ(nombre.find(".temporal."), std::string::npos) << nombre;
+    }
+    // Lo escrito es lo que se lee por el enlace, y sin cambios nadie relee.
+    AlmacenPreferencias b(prefs, idHost);
+    EXPECT_EQ(b.copiar(app, "Nueva"), Valor::cadena(c.nombre));
+    const ContadoresAlmacen antes = a.contadores();
+    ASSERT_TRUE(a.sincronizar(app));
+    EXPECT_EQ(a.contadores().lecturas, antes.lecturas);
+    // Sin claves se borra el archivo, no el enlace, que sigue sirviendo para la próxima vez.
+    a.poner(app, "Nueva", std::nullopt);
+    a.poner(app, "Vieja", std::nullopt);
+    ASSERT_TRUE(a.sincronizar(app));
+    EXPECT_TRUE(fs::is_symlink(ruta));
+    EXPECT_FALSE(fs::exists(real));
+    a.poner(app, "Otra", Valor::entero(2));
+    ASSERT_TRUE(a.sincronizar(app));
+    EXPECT_EQ(enDisco(real), (Diccionario{{"Otra", Valor::entero(2)}}));
+  }
+}
+
+// Lo que no se puede escribir a través se trata como cualquier archivo ilegible: se aparta (el
+// enlace mismo, o el archivo ilegible al que lleva) y se escribe uno nuevo.
+TEST_F(AlmacenEnlaces, UnBucleOUnaCarpetaSeApartanYUnDestinoIlegibleTambien) {
+  struct Caso {
+    const char* nombre;
+    std::function<void()> enlazar;
+    fs::path escrito, apartado;  // dónde queda lo nuevo y dónde lo ilegible
+    bool sigueEnlace;
+  };
+  const fs::path apartadoPropio = prefs / "org.vadrilo.Vadrilo.plist.ilegible";
+  const Caso casos[] = {
+      {"bucle",
+       [&] {
+         fs::create_symlink(prefs / "otro.plist", ruta);
+         fs::create_symlink(ruta, prefs / "otro.plist");
+       },
+       ruta, apartadoPropio, false},
+      {"carpeta", [&] { fs::create_symlink(otra, ruta); }, ruta, apartadoPropio, false},
+      {"destinoIlegible",
+       [&] {
+         escribirBytes(otra / "real.plist", "no es una lista");
+         fs::create_symlink(otra / "real.plist", ruta);
+       },
+       otra / "real.plist", otra / "real.plist.ilegible", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    for (const fs::path& carpetaCaso : {prefs, otra}) {
+      fs::remove_all(carpetaCaso);
+      fs::create_directories(carpetaCaso);
+    }
+    c.enlazar();
+    AlmacenPreferencias a(prefs, idHost);
+    EXPECT_TRUE(a.claves(app).empty());
+    a.poner(app, "Nueva", Valor::entero(1));
+    ASSERT_TRUE(a.sincronizar(app));
+    EXPECT_EQ(a.contadores().apartados, 1u);
+    EXPECT_EQ(fs::is_symlink(ruta), c.sigueEnlace);
+    EXPECT_EQ(enDisco(c.escrito), (Diccionario{{"Nueva", Valor::entero(1)}}));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(c.apartado)));
+    EXPECT_TRUE(fs::is_directory(otra));
+  }
+}
+
+// Roto hacia una carpeta que no existe: ni se escribe ni se rompe el enlace; la clave espera.
+TEST_F(AlmacenEnlaces, UnEnlaceRotoAUnaCarpetaQueFaltaNoSePisa) {
+  fs::create_symlink(otra / "falta" / "real.plist", ruta);
+  comprobarQueConservaLoPendiente(prefs, app, [&] {
+    EXPECT_TRUE(fs::is_symlink(ruta));
+    fs::create_directories(otra / "falta");
+  });
+  EXPECT_TRUE(fs::is_symlink(ruta));
+  EXPECT_TRUE(fs::is_regular_file(otra / "falta" / "real.plist"));
+}
+
 // ---------------------------------------------------------------- procesos de verdad
 
 // Espera el aviso de un hijo; el plazo sólo evita colgarse si el hijo muere antes de avisar.
@@ -490,6 +639,11 @@ TEST(AlmacenProcesos, MatarAlEscritorNuncaDejaUnArchivoRoto) {
     ASSERT_TRUE(avisado);
 
     ASSERT_NO_FATAL_FAILURE(comprobarArchivoSano(ruta, ronda));
+    // Un temporal que dejó a medias lo quita la siguiente escritura, ya con el cerrojo.
+    AlmacenPreferencias siguiente(carpeta.ruta(), idHost);
+    siguiente.poner(app, "Ronda", Valor::entero(ronda));
+    ASSERT_TRUE(siguiente.sincronizar(app));
+    EXPECT_EQ(nombresEn(carpeta.ruta()), std::vector<std::string>{ruta.filename()});
   }
 }
 

@@ -9,6 +9,8 @@
 #include <random>
 
 #include "ayudas.h"
+#include "ayudas_archivos.h"
+#include "listas_hondas.h"
 #include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
 
@@ -277,12 +279,18 @@ TEST(Botones, UnDobleClicSinUnParDeEventosMandaElOtro) {
 }
 
 // Atajos del sistema: el dominio de las teclas rápidas simbólicas, como archivo real.
-Valor atajo(std::optional<bool> activo, std::vector<Valor> parametros) {
+// Con "enabled" de cualquier tipo, o sin él.
+Valor atajoCon(std::optional<Valor> activo, std::vector<Valor> parametros) {
   Diccionario valor{{"parameters", Valor::arreglo(std::move(parametros))},
                     {"type", Valor::cadena("standard")}};
   Diccionario e{{"value", Valor::diccionario(std::move(valor))}};
-  if (activo) e.emplace("enabled", Valor::booleano(*activo));
+  if (activo) e.emplace("enabled", std::move(*activo));
   return Valor::diccionario(std::move(e));
+}
+
+Valor atajo(std::optional<bool> activo, std::vector<Valor> parametros) {
+  return atajoCon(activo ? std::optional(Valor::booleano(*activo)) : std::nullopt,
+                  std::move(parametros));
 }
 
 void guardarAtajos(ConMundo& c, Diccionario atajos) {
@@ -325,26 +333,63 @@ TEST_P(Atajos, ElAtajoActivoSePulsaYSiNoSeAvisaAlDock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabla, Atajos,
-    ::testing::Values(CasoAtajo{"activo",
-                                atajo(true, {n(65535), n(101), n(0x80000)}),
-                                {"10 k101 f80000", "11 k101 f80000"}},
-                      CasoAtajo{"sinEnabledCuentaComoActivo",
-                                atajo(std::nullopt, {n(65535), n(0), n(0)}),
-                                {"10 k0", "11 k0"}},
-                      CasoAtajo{"tecla127",
-                                atajo(true, {n(65535), n(127), n(0x100000)}),
-                                {"10 k127 f100000", "11 k127 f100000"}},
-                      CasoAtajo{"tecla128", atajo(true, {n(65535), n(128), n(0)}), {}},
-                      CasoAtajo{"teclaNinguna", atajo(true, {n(65535), n(65535), n(0)}), {}},
-                      CasoAtajo{"desactivado", atajo(false, {n(65535), n(101), n(0)}), {}},
-                      CasoAtajo{"ausente", std::nullopt, {}},
-                      CasoAtajo{
-                          "parametrosNoNumeros",
-                          atajo(true, {n(65535), Valor::cadena("101"), Valor::booleano(true)}),
-                          {}},
-                      CasoAtajo{"dosParametros", atajo(true, {n(65535), n(101)}), {}},
-                      CasoAtajo{"entradaNoDiccionario", Valor::entero(1), {}}),
+    ::testing::Values(
+        CasoAtajo{"activo",
+                  atajo(true, {n(65535), n(101), n(0x80000)}),
+                  {"10 k101 f80000", "11 k101 f80000"}},
+        CasoAtajo{"sinEnabledCuentaComoActivo",
+                  atajo(std::nullopt, {n(65535), n(0), n(0)}),
+                  {"10 k0", "11 k0"}},
+        CasoAtajo{"tecla127",
+                  atajo(true, {n(65535), n(127), n(0x100000)}),
+                  {"10 k127 f100000", "11 k127 f100000"}},
+        CasoAtajo{"tecla128", atajo(true, {n(65535), n(128), n(0)}), {}},
+        CasoAtajo{"teclaNinguna", atajo(true, {n(65535), n(65535), n(0)}), {}},
+        CasoAtajo{"desactivado", atajo(false, {n(65535), n(101), n(0)}), {}},
+        CasoAtajo{"ausente", std::nullopt, {}},
+        CasoAtajo{"parametrosNoNumeros",
+                  atajo(true, {n(65535), Valor::cadena("101"), Valor::booleano(true)}),
+                  {}},
+        CasoAtajo{"dosParametros", atajo(true, {n(65535), n(101)}), {}},
+        CasoAtajo{"entradaNoDiccionario", Valor::entero(1), {}},
+        // "enabled" de otro tipo, con la lectura booleana de las preferencias: lo que no es un
+        // booleano válido tampoco enciende el atajo.
+        CasoAtajo{"enabledEnteroUno",
+                  atajoCon(n(1), {n(65535), n(101), n(0)}),
+                  {"10 k101", "11 k101"}},
+        CasoAtajo{"enabledEnteroCero", atajoCon(n(0), {n(65535), n(101), n(0)}), {}},
+        CasoAtajo{"enabledTextoYes",
+                  atajoCon(Valor::cadena("YES"), {n(65535), n(101), n(0)}),
+                  {"10 k101", "11 k101"}},
+        CasoAtajo{
+            "enabledTextoFalse", atajoCon(Valor::cadena("False"), {n(65535), n(101), n(0)}), {}},
+        CasoAtajo{
+            "enabledRealUnoNoEsBooleano", atajoCon(Valor::real(1.0), {n(65535), n(101), n(0)}), {}},
+        CasoAtajo{"enabledTextoUnoNoEsBooleano",
+                  atajoCon(Valor::cadena("1"), {n(65535), n(101), n(0)}),
+                  {}},
+        CasoAtajo{"enabledArregloNoEsBooleano",
+                  atajoCon(Valor::arreglo({Valor::booleano(true)}), {n(65535), n(101), n(0)}),
+                  {}}),
     [](const auto& info) { return std::string(info.param.nombre); });
+
+// Un archivo de teclas rápidas de decenas de miles de niveles es ilegible: sin atajo, Dock.
+TEST(Atajos, UnArchivoDeAtajosDemasiadoHondoVaPorElDock) {
+  for (const auto& forma : pruebas::formasHondas) {
+    SCOPED_TRACE(forma.nombre);
+    ConMundo c;
+    c.guardar({{"Boton2Accion", Valor::entero(6)}});
+    int pid = c.iniciarAgente();
+    pruebas::escribirBytes(c.mundo.carpetaPreferencias() / "com.apple.symbolichotkeys.plist",
+                           forma.hacer(pruebas::nivelesDeMas));
+    pulsacion(c.mundo, 1, 2);
+    c.mundo.avanzar(2);
+    EXPECT_TRUE(c.mundo.vivo(pid));
+    EXPECT_THAT(breves(c.mundo), IsEmpty());
+    ASSERT_EQ(c.mundo.avisosDock().size(), 1u);
+    EXPECT_EQ(c.mundo.avisosDock()[0].nombre, "com.apple.expose.awake");
+  }
+}
 
 TEST(Atajos, SinFuncionDelDockAdvierteCadaPulsacionYLaBuscaUnaVez) {
   ConMundo c;

@@ -9,6 +9,8 @@
 
 #include "agent/arranque.h"
 #include "ayudas.h"
+#include "ayudas_archivos.h"
+#include "listas_hondas.h"
 #include "mundo/anfitrion.h"
 #include "mundo/usuario.h"
 #include "pane/vadrilo_pane.h"
@@ -209,6 +211,21 @@ TEST(PanelAgente, UnNumeroRealIgualAlEnteroEsLaMismaLista) {
   s.escribirLista(d);
   s.anfitrion.seleccionar();
   EXPECT_THAT(s.launchctl(), ElementsAre("load -S Aqua " + s.rutaLista()));
+}
+
+// Un LaunchAgent de decenas de miles de niveles es una lista ilegible más: el panel no se cae,
+// no lo descarga (no es una lista que launchctl entienda) y lo reescribe entero.
+TEST(PanelAgente, UnLaunchAgentDemasiadoHondoSeReescribeComoUnoIlegible) {
+  for (const auto& forma : pruebas::formasHondas) {
+    SCOPED_TRACE(forma.nombre);
+    Sistema s;
+    pruebas::escribirBytes(s.rutaLista(), forma.hacer(pruebas::nivelesDeMas));
+    s.anfitrion.seleccionar();
+    EXPECT_THAT(s.launchctl(), ElementsAre("load -S Aqua " + s.rutaLista()));
+    EXPECT_EQ(s.listaEnDisco(), std::optional(s.esperada()));
+    s.mundo.avanzar(5);
+    EXPECT_EQ(s.estado(), textoFuncionando);
+  }
 }
 
 TEST(PanelAgente, SinListaYConUnAgenteSueltoLoParaEscribeYCargaSinDescargar) {

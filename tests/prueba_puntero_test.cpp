@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "agent/ajustes.h"
 #include "almacen_preferencias.h"
 #include "ayudas.h"
@@ -146,7 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDevolucion{"textoConNumero", Valor::cadena(" 0.6875"), 0.6875},
                       CasoDevolucion{"textoSinNumero", Valor::cadena("rápido"), 0},
                       CasoDevolucion{"ausente", std::nullopt, 1},
-                      CasoDevolucion{"booleano", Valor::booleano(true), 1}),
+                      CasoDevolucion{"booleano", Valor::booleano(true), 1},
+                      // Ni un NaN ni un infinito llegan al sistema: valen como si faltaran.
+                      CasoDevolucion{"realNaN", Valor::real(std::nan("")), 1},
+                      CasoDevolucion{"realInfinito", Valor::real(HUGE_VAL), 1},
+                      CasoDevolucion{"realMenosInfinito", Valor::real(-HUGE_VAL), 1},
+                      // La lectura decimal de un texto no ve número en "nan" ni en "inf".
+                      CasoDevolucion{"textoNan", Valor::cadena("nan"), 0},
+                      CasoDevolucion{"textoInf", Valor::cadena("inf"), 0}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST(Aceleracion, SiNoSeAbreElHidSeAdvierteYNoSeReintentaLaDevolucion) {

@@ -146,13 +146,17 @@ bool AlmacenPreferencias::recoger(const Dominio& d, Cache& c) {
   return true;
 }
 
+// Todo se hace sobre el destino de escritura (el archivo al que lleva un enlace) y bajo el
+// cerrojo de su carpeta, que es donde se crea el temporal y donde se renombra.
 bool AlmacenPreferencias::escribirSucias(const Dominio& d, Cache& c) {
-  const fs::path ruta = rutaArchivo(d);
+  const fs::path propia = rutaArchivo(d);
   std::error_code error;
-  fs::create_directories(ruta.parent_path(), error);
+  fs::create_directories(propia.parent_path(), error);
   if (error) return false;
+  const fs::path ruta = destinoDeEscritura(propia);
   Cerrojo cerrojo(ruta.parent_path());
   if (!cerrojo.tomado()) return false;
+  quitarTemporalesHuerfanos(ruta);
   Diccionario resultado;
   ResultadoLectura leido = leerDiccionario(ruta, resultado, c.identidad);
   if (leido != ResultadoLectura::ausente) ++contadores_.lecturas;
@@ -175,7 +179,8 @@ bool AlmacenPreferencias::volcar(const std::filesystem::path& ruta, Diccionario&
     return true;
   }
   Valor raiz = Valor::diccionario(std::move(resultado));
-  bool bien = escribirAtomico(ruta, serializarXml(raiz));
+  std::optional<std::string> bytes = serializarLista(raiz);
+  bool bien = bytes && escribirAtomico(ruta, *bytes);
   resultado = std::move(*raiz.comoDiccionario());
   if (bien) ++contadores_.escrituras;
   return bien;

@@ -2,6 +2,7 @@
 // cambiadas y aún no escritas, y los archivos reales de lista de propiedades del usuario.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -80,8 +81,20 @@ class AlmacenPreferencias {
 // Nombre del dominio global ("cualquier aplicación"): su archivo es .GlobalPreferences.plist.
 inline constexpr std::string_view dominioGlobal = ".GlobalPreferences";
 
+// Lo más hondo que se lee y se escribe: arreglos y diccionarios anidados, contando la raíz. Una
+// lista real tiene unos pocos (las teclas rápidas del sistema, cinco), así que 512 deja sitio de
+// sobra. Y los recorridos recursivos de un valor así (leerlo, escribirlo, compararlo,
+// describirlo, destruirlo) caben en 256 KB de pila, y en 1 MB con AddressSanitizer (medido):
+// una fracción de los 8 MB de un hilo.
+inline constexpr std::size_t profundidadMaxima = 512;
+// Si libplist lee estos bytes (XML o binarios) sin anidar más de `maximo` niveles, mirado antes
+// de dárselos: libplist recursa al analizar una lista binaria y al liberar cualquier árbol.
+// Falso también si la tabla binaria está mal formada, tiene ciclos o se multiplica al leerse.
+bool profundidadAdmisible(std::string_view bytes, std::size_t maximo = profundidadMaxima);
+
 // Lectura y escritura de archivos de lista de propiedades con libplist (XML o binario al leer,
-// XML al escribir). Vacío si el archivo no existe o no se puede analizar como diccionario.
+// XML o binario al escribir, según serializarLista). Vacío si el archivo no existe o no se puede
+// analizar como diccionario; un archivo más hondo que profundidadMaxima es ilegible.
 enum class ResultadoLectura { ausente, leido, ilegible };
 ResultadoLectura leerDiccionario(const std::filesystem::path& ruta, Diccionario& salida);
 // Igual, y además la identidad del archivo que se leyó de verdad (tomada del mismo descriptor,
@@ -89,10 +102,28 @@ ResultadoLectura leerDiccionario(const std::filesystem::path& ruta, Diccionario&
 ResultadoLectura leerDiccionario(const std::filesystem::path& ruta, Diccionario& salida,
                                  IdentidadArchivo& identidad);
 std::optional<Valor> analizarLista(std::string_view bytes);
-std::string serializarXml(const Valor& v);
-// Escritura atómica: temporal en la misma carpeta, volcado a disco, modo 0600, renombrado.
+// Los bytes con que se escribe una lista: XML si todos sus textos, claves incluidas, caben en
+// XML 1.0; si no, la lista binaria, que los guarda tal cual y que cualquier lector de listas
+// entiende (el sistema la escribe así desde 10.4). Así el archivo nunca es un XML mal formado y
+// el contenido vuelve igual. Vacío si el valor pasa de profundidadMaxima.
+std::optional<std::string> serializarLista(const Valor& v);
+// Escritura atómica: temporal en la misma carpeta (<archivo>.temporal.XXXXXX), volcado a disco,
+// modo 0600, renombrado.
 bool escribirAtomico(const std::filesystem::path& ruta, std::string_view bytes);
 // Vuelca a disco la propia carpeta, para que un renombrado o un borrado sobreviva a un corte.
 bool sincronizarCarpeta(const std::filesystem::path& carpeta);
+
+inline constexpr std::string_view sufijoTemporal = ".temporal.";
+
+// El archivo que de verdad se escribe por esta ruta. Un enlace simbólico (o una cadena de ellos)
+// se escribe a través: se sustituye el archivo al que lleva y el enlace sigue valiendo; uno roto
+// lleva adonde se creará su destino. Un bucle, más de 40 saltos o un destino que no es un archivo
+// normal (una carpeta, un dispositivo) dejan la ruta misma: se lee como ilegible y se aparta el
+// enlace, nunca lo que hay al otro lado.
+std::filesystem::path destinoDeEscritura(const std::filesystem::path& ruta);
+// Borra los temporales de este archivo (y de ningún otro) que dejó un escritor muerto entre
+// crearlos y renombrarlos. Sólo con el cerrojo de su carpeta tomado: todo escritor vivo del
+// almacén lo tiene mientras existe su temporal, así que lo que queda es de un muerto.
+void quitarTemporalesHuerfanos(const std::filesystem::path& ruta);
 
 }  // namespace plataforma::interno

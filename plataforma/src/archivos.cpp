@@ -151,8 +151,8 @@ std::optional<Diccionario> leerDiccionarioDeArchivo(const std::string& ruta) {
 }
 
 bool escribirDiccionarioAtomico(const std::string& ruta, const Diccionario& d) {
-  bool bien = !ruta.empty() &&
-              interno::escribirAtomico(ruta, interno::serializarXml(Valor::diccionario(d)));
+  std::optional<std::string> bytes = interno::serializarLista(Valor::diccionario(d));
+  bool bien = !ruta.empty() && bytes && interno::escribirAtomico(ruta, *bytes);
   mundo().anotar("archivo",
                  (bien ? "escribe " : "no pudo escribir ") + interno::rutaLegible(mundo(), ruta));
   return bien;

@@ -1,5 +1,5 @@
 // Listas de propiedades en disco: conversión entre los nodos de libplist y Valor, lectura de
-// archivos (XML o binario) y escritura atómica.
+// archivos (XML o binario), la forma en que se escriben y la escritura atómica.
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "almacen_preferencias.h"
+#include "texto_lista.h"
 
 namespace plataforma::interno {
 namespace {
@@ -145,20 +146,53 @@ plist_t nodoFecha(const Fecha& f) {
   return plist_new_date(static_cast<std::int32_t>(entero), micros);
 }
 
-plist_t nodo(const Valor& v);
+// Los nodos de libplist de un valor, para escribirlo. Nulo si pasa de profundidadMaxima: lo que
+// se escribe ha de poder leerse. Anota si algún texto obliga a la forma binaria.
+class HaciaNodos {
+ public:
+  plist_t nodo(const Valor& v, std::size_t nivel = 1);
+  bool binaria() const { return binaria_; }
 
-plist_t nodoArreglo(const Arreglo& a) {
-  plist_t n = plist_new_array();
-  for (const Valor& e : a) plist_array_append_item(n, nodo(e));
-  return n;
+ private:
+  plist_t arreglo(const Arreglo& a, std::size_t nivel);
+  plist_t diccionario(const Diccionario& d, std::size_t nivel);
+  const char* texto(const std::string& s, std::string& arreglo);
+
+  bool binaria_ = false;
+};
+
+plist_t HaciaNodos::arreglo(const Arreglo& a, std::size_t nivel) {
+  Nodo n(plist_new_array());
+  for (const Valor& e : a) {
+    plist_t hijo = nodo(e, nivel + 1);
+    if (hijo == nullptr) return nullptr;
+    plist_array_append_item(n.get(), hijo);
+  }
+  return n.release();
 }
 
-// Las cadenas de libplist terminan en NUL: un NUL interior corta la cadena (el XML tampoco
-// puede llevarlo).
-plist_t nodoDiccionario(const Diccionario& d) {
-  plist_t n = plist_new_dict();
-  for (const auto& [clave, valor] : d) plist_dict_set_item(n, clave.c_str(), nodo(valor));
-  return n;
+plist_t HaciaNodos::diccionario(const Diccionario& d, std::size_t nivel) {
+  Nodo n(plist_new_dict());
+  std::string arreglo;
+  for (const auto& [clave, valor] : d) {
+    plist_t hijo = nodo(valor, nivel + 1);
+    if (hijo == nullptr) return nullptr;
+    plist_dict_set_item(n.get(), texto(clave, arreglo), hijo);
+  }
+  return n.release();
+}
+
+// El texto tal como puede ir en la lista: arreglado en `arreglo` si no es UTF-8 o lleva un NUL.
+const char* HaciaNodos::texto(const std::string& s, std::string& arreglo) {
+  const std::string* t = &s;
+  FormaTexto forma = formaDe(s);
+  if (forma == FormaTexto::arreglar) {
+    arreglo = arreglado(s);
+    t = &arreglo;
+    forma = formaDe(arreglo);
+  }
+  if (forma == FormaTexto::binaria) binaria_ = true;
+  return t->c_str();
 }
 
 plist_t nodoDatos(const Datos& d) {
@@ -166,7 +200,7 @@ plist_t nodoDatos(const Datos& d) {
   return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
 }
 
-plist_t nodo(const Valor& v) {
+plist_t HaciaNodos::nodo(const Valor& v, std::size_t nivel) {
   switch (v.tipo()) {
     case Valor::Tipo::booleano:
       return plist_new_bool(*v.comoBooleano());
@@ -175,16 +209,18 @@ plist_t nodo(const Valor& v) {
       return plist_new_uint(static_cast<std::uint64_t>(*v.comoEntero()));
     case Valor::Tipo::real:
       return plist_new_real(*v.comoReal());
-    case Valor::Tipo::cadena:
-      return plist_new_string(v.comoCadena()->c_str());
+    case Valor::Tipo::cadena: {
+      std::string arreglo;
+      return plist_new_string(texto(*v.comoCadena(), arreglo));
+    }
     case Valor::Tipo::fecha:
       return nodoFecha(*v.comoFecha());
     case Valor::Tipo::datos:
       return nodoDatos(*v.comoDatos());
     case Valor::Tipo::arreglo:
-      return nodoArreglo(*v.comoArreglo());
+      return nivel > profundidadMaxima ? nullptr : arreglo(*v.comoArreglo(), nivel);
     case Valor::Tipo::diccionario:
-      return nodoDiccionario(*v.comoDiccionario());
+      return nivel > profundidadMaxima ? nullptr : diccionario(*v.comoDiccionario(), nivel);
   }
   return plist_new_dict();
 }
@@ -245,7 +281,8 @@ IdentidadArchivo identidadDe(const std::filesystem::path& ruta) {
 }
 
 std::optional<Valor> analizarLista(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
+      !profundidadAdmisible(bytes)) {
     return std::nullopt;
   }
   plist_t raiz = nullptr;
@@ -255,14 +292,18 @@ std::optional<Valor> analizarLista(std::string_view bytes) {
   return desdeNodo(raiz);
 }
 
-std::string serializarXml(const Valor& v) {
-  Nodo raiz(nodo(v));
-  char* xml = nullptr;
+std::optional<std::string> serializarLista(const Valor& v) {
+  HaciaNodos hacia;
+  Nodo raiz(hacia.nodo(v));
+  if (!raiz) return std::nullopt;
+  char* bytes = nullptr;
   std::uint32_t largo = 0;
-  plist_to_xml(raiz.get(), &xml, &largo);
-  std::string texto = xml == nullptr ? std::string() : std::string(xml, largo);
-  plist_to_xml_free(xml);
-  return texto;
+  hacia.binaria() ? plist_to_bin(raiz.get(), &bytes, &largo)
+                  : plist_to_xml(raiz.get(), &bytes, &largo);
+  std::optional<std::string> r;
+  if (bytes != nullptr) r.emplace(bytes, largo);
+  hacia.binaria() ? plist_to_bin_free(bytes) : plist_to_xml_free(bytes);
+  return r;
 }
 
 ResultadoLectura leerDiccionario(const std::filesystem::path& ruta, Diccionario& salida,
@@ -300,7 +341,7 @@ bool sincronizarCarpeta(const std::filesystem::path& carpeta) {
 
 bool escribirAtomico(const std::filesystem::path& ruta, std::string_view bytes) {
   std::filesystem::path temporal = ruta;
-  temporal += ".temporal.XXXXXX";
+  temporal += std::string(sufijoTemporal) + "XXXXXX";
   std::string plantilla = temporal.string();
   int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
   if (fd < 0) return false;

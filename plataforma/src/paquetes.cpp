@@ -29,8 +29,8 @@ void escribirArchivo(const fs::path& ruta, std::string_view bytes, fs::perms mod
 }
 
 void escribirInfo(const fs::path& contents, Diccionario info) {
-  escribirArchivo(contents / "Info.plist", serializarXml(Valor::diccionario(std::move(info))),
-                  fs::perms(0644));
+  escribirArchivo(contents / "Info.plist",
+                  serializarLista(Valor::diccionario(std::move(info))).value(), fs::perms(0644));
 }
 
 // Un ejecutable de verdad en el disco; lo que corre es la entrada registrada para su ruta.

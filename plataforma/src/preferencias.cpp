@@ -2,9 +2,6 @@
 // aplicación pasa por sus dominios y luego por los globales, como en el sistema original.
 #include "plataforma/preferencias.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "mundo_interno.h"
 
 namespace plataforma {
@@ -16,13 +13,6 @@ interno::AlmacenPreferencias& almacen(const char* servicio) {
 
 interno::Dominio dominio(std::string_view app, Host host) {
   return interno::Dominio{std::string(app), host == Host::actual};
-}
-
-bool igualSinMayusculas(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace
@@ -53,14 +43,7 @@ bool sincronizarApp(std::string_view app) {
 std::optional<bool> booleanoApp(std::string_view clave, std::string_view app) {
   std::optional<Valor> v = copiarValorApp(clave, app);
   if (!v) return std::nullopt;
-  if (auto b = v->comoBooleano()) return b;
-  // Un entero vale por su distinto de cero; un real, aunque sea 1.0, no es booleano.
-  if (v->tipo() == Valor::Tipo::entero) return *v->comoEntero() != 0;
-  if (const std::string* s = v->comoCadena()) {
-    if (igualSinMayusculas(*s, "true") || igualSinMayusculas(*s, "yes")) return true;
-    if (igualSinMayusculas(*s, "false") || igualSinMayusculas(*s, "no")) return false;
-  }
-  return std::nullopt;
+  return booleanoDePreferencia(*v);
 }
 
 std::optional<Valor> copiarValor(std::string_view clave, std::string_view app, Host host) {

@@ -38,6 +38,13 @@ const Valor* Valor::en(std::string_view clave) const {
 
 namespace {
 
+bool igualSinMayusculas(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 void anadirCadena(std::string& salida, std::string_view s) {
   salida += '"';
   for (char c : s) {
@@ -216,6 +223,16 @@ double valorDoble(const Valor& v) {
   if (auto x = v.comoReal()) return *x;
   if (const std::string* s = v.comoCadena()) return leerDecimal(*s);
   return 0.0;
+}
+
+std::optional<bool> booleanoDePreferencia(const Valor& v) {
+  if (auto b = v.comoBooleano()) return b;
+  if (v.tipo() == Valor::Tipo::entero) return *v.comoEntero() != 0;
+  if (const std::string* s = v.comoCadena()) {
+    if (igualSinMayusculas(*s, "true") || igualSinMayusculas(*s, "yes")) return true;
+    if (igualSinMayusculas(*s, "false") || igualSinMayusculas(*s, "no")) return false;
+  }
+  return std::nullopt;
 }
 
 bool valorLogico(const Valor& v) {

@@ -26,7 +26,8 @@ bool crearCarpeta(const std::string& ruta);
 
 // Una lista de propiedades que es un diccionario; vacío si falta, no se lee o es otra cosa.
 std::optional<Diccionario> leerDiccionarioDeArchivo(const std::string& ruta);
-// En XML, a un temporal que luego sustituye al archivo.
+// A un temporal que luego sustituye al archivo; en XML, o en binario si algún texto lleva
+// caracteres que XML no admite.
 bool escribirDiccionarioAtomico(const std::string& ruta, const Diccionario& d);
 
 // La excepción del conjunto de controles: una tarea que no se pudo lanzar.

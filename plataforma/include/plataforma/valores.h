@@ -83,6 +83,11 @@ double leerDecimal(std::string_view texto);
 double valorDoble(const Valor& v);
 bool valorLogico(const Valor& v);
 
+// La lectura booleana de las preferencias del sistema: un booleano es él mismo; un entero,
+// distinto de cero; un texto entero "true"/"yes" o "false"/"no" sin mirar mayúsculas. Lo demás
+// (un real, aunque sea 1.0, otro texto, datos, fechas, arreglos, diccionarios) no es booleano.
+std::optional<bool> booleanoDePreferencia(const Valor& v);
+
 // El último componente de una ruta (sin barras finales) y un nombre sin su extensión.
 std::string ultimoComponente(std::string_view ruta);
 std::string sinExtension(std::string_view nombre);
