@@ -90,7 +90,9 @@ void Sesion::arrancarAgente() {
 
 void Sesion::enPanel(const std::function<void(plataforma::ui::PanelPreferencias&)>& f) {
   if (panel() == nullptr) {
-    nota("sesión", "el panel no está abierto: nada que tocar (falta abrir-panel)");
+    nota("sesión", anfitrion_->falloDeCarga().empty()
+                       ? "el panel no está abierto: nada que tocar (falta abrir-panel)"
+                       : "no hay panel que tocar: Preferencias del Sistema no pudo cargarlo");
     return;
   }
   anfitrion_->en([&] { f(*panel()); });

@@ -5,6 +5,8 @@
 
 #include "ayudas_panel.h"
 #include "mundo/anfitrion.h"
+#include "mundo/usuario.h"
+#include "pane/controles.h"
 
 namespace {
 
@@ -303,6 +305,54 @@ TEST(PanelVista, ElDibujoDeLaVistaPorDefecto) {
   EXPECT_EQ(svg.find("Elegir…"), std::string::npos);
   EXPECT_TRUE(sim::guardarSvg(*p.mainView(), "panel-por-defecto.svg"));
   EXPECT_TRUE(sim::guardarSvg(*p.mainView(), "panel-por-defecto-con-ocultos.svg", true));
+}
+
+// Cada control que el panel dice tener por su identificador está en la vista, con la clase que
+// dice y en el campo de ese nombre; ningún otro control lleva identificador.
+TEST(VistaIdentificadores, CadaControlConNombreEsElDeSuCampo) {
+  ConPanel c;
+  VadriloPane& p = c.cargar();
+  Vista& raiz = *p.mainView();
+  std::size_t conNombre = 0;
+  for (Vista* v : sim::enOrden(raiz)) conNombre += !v->identificador().empty();
+  EXPECT_EQ(conNombre, std::size(vadrilo::controlesConNombre));
+  for (const auto& control : vadrilo::controlesConNombre) {
+    SCOPED_TRACE(control.identificador);
+    Vista* v = sim::buscarPorIdentificador(raiz, control.identificador);
+    ASSERT_NE(v, nullptr);
+    auto* boton = dynamic_cast<Boton*>(v);
+    switch (control.tipo) {
+      case vadrilo::TipoControl::casilla:
+        ASSERT_NE(boton, nullptr);
+        EXPECT_EQ(boton->tipo(), Boton::Tipo::casilla);
+        break;
+      case vadrilo::TipoControl::pulsador:
+        ASSERT_NE(boton, nullptr);
+        EXPECT_EQ(boton->tipo(), Boton::Tipo::pulsador);
+        EXPECT_EQ(dynamic_cast<panel::VDRGrabador*>(v), nullptr);
+        break;
+      case vadrilo::TipoControl::grabador:
+        EXPECT_NE(dynamic_cast<panel::VDRGrabador*>(v), nullptr);
+        break;
+      case vadrilo::TipoControl::deslizador:
+        EXPECT_EQ(v->clase(), Vista::Clase::deslizador);
+        break;
+      case vadrilo::TipoControl::menu:
+        EXPECT_EQ(v->clase(), Vista::Clase::emergente);
+        break;
+      case vadrilo::TipoControl::texto:
+        EXPECT_EQ(v->clase(), Vista::Clase::etiqueta);
+        break;
+    }
+  }
+  const std::pair<const char*, Vista*> algunos[] = {
+      {"invertirV", p.invertirV}, {"cTope", p.cTope},
+      {"estado", p.estado},       {"aviso", p.aviso},
+      {"accion3", p.accion[3]},   {"grabador4", p.grabador[4]},
+      {"detalle1", p.detalle[1]}, {"elegirApp2", p.elegirApp[2]}};
+  for (const auto& [nombre, campo] : algunos) {
+    EXPECT_EQ(sim::buscarPorIdentificador(raiz, nombre), campo) << nombre;
+  }
 }
 
 }  // namespace
