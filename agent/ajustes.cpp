@@ -42,7 +42,31 @@ void ponerNumero(const char* clave, double valor) {
 
 namespace {
 
+using vadrilo::Ajuste;
+using vadrilo::ajuste;
+using vadrilo::ajusteBoton;
 using vadrilo::claveBoton;
+
+// Una clave con el defecto y el recorte de su fila de la tabla.
+bool leerBool(const char* clave, const Ajuste& f) {
+  return agente::leerBool(clave, f.porDefecto != 0);
+}
+double leerReal(const char* clave, const Ajuste& f) {
+  return agente::leerReal(clave, f.porDefecto, f.minimo, f.maximo);
+}
+// Los códigos (modo, acción, tecla) se truncan hacia cero tras el recorte.
+std::int32_t leerEntero(const char* clave, const Ajuste& f) {
+  return static_cast<std::int32_t>(leerReal(clave, f));
+}
+bool leerBool(const Ajuste& f) {
+  return leerBool(f.clave, f);
+}
+double leerReal(const Ajuste& f) {
+  return leerReal(f.clave, f);
+}
+std::int32_t leerEntero(const Ajuste& f) {
+  return leerEntero(f.clave, f);
+}
 
 // Una ruta que no cabe en el búfer queda vacía: mejor ninguna aplicación que una cortada.
 void leerRutaApp(const char* clave, char (&ruta)[1024]) {
@@ -55,37 +79,38 @@ void leerRutaApp(const char* clave, char (&ruta)[1024]) {
 }
 
 void leerBoton(int n, AjustesBoton& b) {
+  using namespace vadrilo;
+  const Ajuste& accion = ajusteBoton(sufijoAccion);
+  const Ajuste& tecla = ajusteBoton(sufijoTecla);
+  const Ajuste& mods = ajusteBoton(sufijoMods);
   char clave[64];
-  b.accion =
-      static_cast<std::int32_t>(leerReal(claveBoton(clave, n, vadrilo::sufijoAccion), 0, 0, 12));
-  b.tecla =
-      static_cast<std::int32_t>(leerReal(claveBoton(clave, n, vadrilo::sufijoTecla), -1, -1, 127));
-  b.mods = static_cast<std::uint64_t>(
-      leerReal(claveBoton(clave, n, vadrilo::sufijoMods), 0, 0, 4294967295.0));
-  leerRutaApp(claveBoton(clave, n, vadrilo::sufijoApp), b.app);
+  b.accion = leerEntero(claveBoton(clave, n, accion.clave), accion);
+  b.tecla = leerEntero(claveBoton(clave, n, tecla.clave), tecla);
+  b.mods = static_cast<std::uint64_t>(leerReal(claveBoton(clave, n, mods.clave), mods));
+  leerRutaApp(claveBoton(clave, n, sufijoApp), b.app);
 }
 
 void leerRuedaYPuntero(Ajustes& a) {
   using namespace vadrilo;
-  a.invertirVertical = leerBool(claveInvertirVertical, false);
-  a.invertirHorizontal = leerBool(claveInvertirHorizontal, false);
-  a.modoRueda = static_cast<std::int32_t>(leerReal(claveModoRueda, 2, 0, 2));
-  a.lineasPorPaso = leerReal(claveLineasPorPaso, 3, 1, 12);
-  a.pixelesPorPaso = leerReal(clavePixelesPorPaso, 60, 10, 200);
-  a.duracionSuaveMs = leerReal(claveDuracionSuaveMs, 160, 60, 500);
-  a.controlarPuntero = leerBool(claveControlarPuntero, false);
-  a.velocidad = leerReal(claveVelocidad, 1.5, 0.2, 6.0);
-  a.sinAceleracion = leerBool(claveSinAceleracion, false);
+  a.invertirVertical = leerBool(ajuste(claveInvertirVertical));
+  a.invertirHorizontal = leerBool(ajuste(claveInvertirHorizontal));
+  a.modoRueda = leerEntero(ajuste(claveModoRueda));
+  a.lineasPorPaso = leerReal(ajuste(claveLineasPorPaso));
+  a.pixelesPorPaso = leerReal(ajuste(clavePixelesPorPaso));
+  a.duracionSuaveMs = leerReal(ajuste(claveDuracionSuaveMs));
+  a.controlarPuntero = leerBool(ajuste(claveControlarPuntero));
+  a.velocidad = leerReal(ajuste(claveVelocidad));
+  a.sinAceleracion = leerBool(ajuste(claveSinAceleracion));
 }
 
 void leerCurva(Ajustes& a) {
   using namespace vadrilo;
-  a.curvaPropia = leerBool(claveCurvaPropia, false);
-  a.curvaSensibilidad = leerReal(claveCurvaSensibilidad, 1.0, 0.2, 4.0);
-  a.curvaAceleracion = leerReal(claveCurvaAceleracion, 0.4, 0.0, 2.0);
-  a.curvaUmbral = leerReal(claveCurvaUmbral, 2.0, 0.0, 10.0);
-  a.curvaExponente = leerReal(claveCurvaExponente, 1.5, 1.0, 3.0);
-  a.curvaTope = leerReal(claveCurvaTope, 6.0, 1.0, 10.0);
+  a.curvaPropia = leerBool(ajuste(claveCurvaPropia));
+  a.curvaSensibilidad = leerReal(ajuste(claveCurvaSensibilidad));
+  a.curvaAceleracion = leerReal(ajuste(claveCurvaAceleracion));
+  a.curvaUmbral = leerReal(ajuste(claveCurvaUmbral));
+  a.curvaExponente = leerReal(ajuste(claveCurvaExponente));
+  a.curvaTope = leerReal(ajuste(claveCurvaTope));
 }
 
 void registrarResumen(const Ajustes& a) {

@@ -70,32 +70,33 @@ void abrirApp(const char* ruta) {
 
 // Lo que hace una acción 4..12 al bajar el botón, con los ajustes de ese momento.
 void ejecutar(std::int32_t accion, const AjustesBoton& b) {
+  using namespace vadrilo;
   switch (accion) {
-    case 4:
+    case accionAtras:
       pulsarTecla(123, plataforma::banderaComando);
       break;  // ⌘← atrás
-    case 5:
+    case accionAdelante:
       pulsarTecla(124, plataforma::banderaComando);
       break;  // ⌘→ adelante
-    case 6:
+    case accionExpose:
       avisarDock("com.apple.expose.awake", 32);
       break;
-    case 7:
+    case accionExposeApp:
       avisarDock("com.apple.expose.front.awake", 33);
       break;
-    case 8:
+    case accionEscritorio:
       avisarDock("com.apple.showdesktop.awake", 36);
       break;
-    case 9:
+    case accionDashboard:
       avisarDock("com.apple.dashboard.awake", 62);
       break;
-    case 10:
+    case accionAtajo:
       if (b.tecla >= 0) pulsarTecla(static_cast<std::uint16_t>(b.tecla & 0xFFFF), b.mods);
       break;
-    case 11:
+    case accionAbrirApp:
       abrirApp(b.app);
       break;
-    case 12:
+    case accionDobleClic:
       dobleClic();
       break;
     default:
@@ -112,11 +113,13 @@ Evento* ramaBotones(TipoEvento tipo, Evento* e) {
   std::int32_t& guardada = (*accionPulsada)[boton];
   std::int32_t a = fase == bajar ? aj->botones[boton].accion : guardada;
   if (fase == bajar) guardada = a;
-  if (fase == soltar) guardada = 0;
-  if (a == 0) return e;
-  if (a <= 3) {
-    plataforma::ponerTipo(*e, static_cast<TipoEvento>(tabla[a - 1][fase]));
-    plataforma::ponerCampoEntero(*e, plataforma::campoNumeroBoton, a - 1);
+  if (fase == soltar) guardada = vadrilo::accionNormal;
+  if (a == vadrilo::accionNormal) return e;
+  if (a <= vadrilo::accionClicCentral) {
+    // Los clics van en el orden de los botones: izquierdo 0, derecho 1, central 2.
+    std::int32_t clic = a - vadrilo::accionClicIzquierdo;
+    plataforma::ponerTipo(*e, static_cast<TipoEvento>(tabla[clic][fase]));
+    plataforma::ponerCampoEntero(*e, plataforma::campoNumeroBoton, clic);
     return e;
   }
   if (fase == bajar) ejecutar(a, aj->botones[boton]);

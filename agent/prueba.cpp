@@ -13,8 +13,11 @@
 #include "agent/prueba.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "agent/ajustes.h"
 #include "agent/arranque.h"
@@ -66,13 +69,54 @@ void ponerAceleracion(double a) {
             r == 0 ? "bien" : "error");
 }
 
+// Cada clave del puntero con su campo en aj y en la foto. Cuáles son lo dice la tabla de
+// ajustes: cada lista son sus filas del puntero de un tipo, en su orden (se escriben así, los
+// interruptores primero).
+using Foto = AjustesPuntero;
+template <class T>
+struct CampoPuntero {
+  const char* clave;
+  T Ajustes::*vigente;
+  T Foto::*foto;
+};
+
+// clang-format off
+constexpr CampoPuntero<bool> interruptores[] = {
+    {vadrilo::claveControlarPuntero,  &Ajustes::controlarPuntero,   &Foto::controlarPuntero},
+    {vadrilo::claveSinAceleracion,    &Ajustes::sinAceleracion,     &Foto::sinAceleracion},
+    {vadrilo::claveCurvaPropia,       &Ajustes::curvaPropia,        &Foto::curvaPropia},
+};
+constexpr CampoPuntero<double> numeros[] = {
+    {vadrilo::claveVelocidad,         &Ajustes::velocidad,          &Foto::velocidad},
+    {vadrilo::claveCurvaSensibilidad, &Ajustes::curvaSensibilidad,  &Foto::curvaSensibilidad},
+    {vadrilo::claveCurvaAceleracion,  &Ajustes::curvaAceleracion,   &Foto::curvaAceleracion},
+    {vadrilo::claveCurvaUmbral,       &Ajustes::curvaUmbral,        &Foto::curvaUmbral},
+    {vadrilo::claveCurvaExponente,    &Ajustes::curvaExponente,     &Foto::curvaExponente},
+    {vadrilo::claveCurvaTope,         &Ajustes::curvaTope,          &Foto::curvaTope},
+};
+// clang-format on
+
+template <class T, std::size_t N>
+constexpr bool sonLasDelPuntero(const CampoPuntero<T> (&lista)[N], vadrilo::Tipo tipo) {
+  std::size_t i = 0;
+  for (const vadrilo::Ajuste& f : vadrilo::ajustes) {
+    if (!f.puntero || f.tipo != tipo) continue;
+    if (i == N || std::string_view(f.clave) != lista[i].clave) return false;
+    ++i;
+  }
+  return i == N;
+}
+static_assert(sonLasDelPuntero(interruptores, vadrilo::Tipo::booleano));
+static_assert(sonLasDelPuntero(numeros, vadrilo::Tipo::real));
+// Ninguna clave del puntero de otro tipo se queda sin campo.
+static_assert(std::size(interruptores) + std::size(numeros) == vadrilo::numeroClavesPuntero);
+
 }  // namespace
 
 void punteroActual(AjustesPuntero& s) {
   const Ajustes& a = *aj;
-  s = AjustesPuntero{a.controlarPuntero, a.sinAceleracion,    a.curvaPropia,
-                     a.velocidad,        a.curvaSensibilidad, a.curvaAceleracion,
-                     a.curvaUmbral,      a.curvaExponente,    a.curvaTope};
+  for (const auto& c : interruptores) s.*c.foto = a.*c.vigente;
+  for (const auto& c : numeros) s.*c.foto = a.*c.vigente;
 }
 
 void pasoPuntero() {
@@ -116,15 +160,8 @@ void pasoAceleracion() {
 
 void imponerPuntero(AjustesPuntero s, const char* motivo) {
   using namespace vadrilo;
-  ponerBool(claveControlarPuntero, s.controlarPuntero);
-  ponerBool(claveSinAceleracion, s.sinAceleracion);
-  ponerBool(claveCurvaPropia, s.curvaPropia);
-  ponerNumero(claveVelocidad, s.velocidad);
-  ponerNumero(claveCurvaSensibilidad, s.curvaSensibilidad);
-  ponerNumero(claveCurvaAceleracion, s.curvaAceleracion);
-  ponerNumero(claveCurvaUmbral, s.curvaUmbral);
-  ponerNumero(claveCurvaExponente, s.curvaExponente);
-  ponerNumero(claveCurvaTope, s.curvaTope);
+  for (const auto& c : interruptores) ponerBool(c.clave, s.*c.foto);
+  for (const auto& c : numeros) ponerNumero(c.clave, s.*c.foto);
   // En disco antes de avisar: el panel relee en cuanto recibe ".deshecho".
   plataforma::sincronizarApp(dominioApp);
   prueba->confirmado = s;

@@ -82,8 +82,8 @@ Evento* manejarRueda(Evento* e) {
   bool continua = plataforma::campoEntero(*e, plataforma::campoRuedaContinua) != 0;
   bool conModificador = (plataforma::banderasDe(*e) & mascaraModificadores) != 0;
   // Los trackpads y los desplazamientos con modificador (zoom, horizontal) sólo se invierten.
-  if (continua || conModificador || a.modoRueda == 0) return soloInvertir(e);
-  if (a.modoRueda == 1) return lineasFijas(e, dv, dh);
+  if (continua || conModificador || a.modoRueda == vadrilo::modoSistema) return soloInvertir(e);
+  if (a.modoRueda == vadrilo::modoLineas) return lineasFijas(e, dv, dh);
   return haciaSuave(e, dv, dh);
 }
 

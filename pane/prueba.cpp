@@ -22,20 +22,14 @@ using plataforma::Valor;
 
 namespace {
 
-// Las nueve claves del puntero, en su orden.
-const char* const clavesPuntero[] = {"ControlarPuntero", "Velocidad",         "SinAceleracion",
-                                     "CurvaPropia",      "CurvaSensibilidad", "CurvaAceleracion",
-                                     "CurvaUmbral",      "CurvaExponente",    "CurvaTope"};
+// Las nueve claves del puntero, en su orden: las de la tabla de ajustes.
+using vadrilo::clavesPuntero;
 
 // Lo que vale una clave sin valor guardado: lo que el panel y el agente toman por defecto.
 Valor porDefecto(const std::string& clave) {
-  if (clave == "Velocidad") return Valor::real(1.5);
-  if (clave == "CurvaSensibilidad") return Valor::real(1.0);
-  if (clave == "CurvaAceleracion") return Valor::real(0.4);
-  if (clave == "CurvaUmbral") return Valor::real(2.0);
-  if (clave == "CurvaExponente") return Valor::real(1.5);
-  if (clave == "CurvaTope") return Valor::real(6.0);
-  return Valor::booleano(false);
+  const vadrilo::Ajuste* f = vadrilo::buscarAjuste(clave);
+  if (f != nullptr && f->tipo == vadrilo::Tipo::real) return Valor::real(f->porDefecto);
+  return Valor::booleano(f != nullptr && f->porDefecto != 0);
 }
 
 constexpr int inicioCuenta = 16;

@@ -15,10 +15,10 @@ namespace {
 // Los símbolos, en el orden en que se ponen delante de la tecla.
 std::string simbolos(std::uint64_t banderas) {
   std::string s;
-  if (banderas & 0x40000) s += "⌃";
-  if (banderas & 0x80000) s += "⌥";
-  if (banderas & 0x20000) s += "⇧";
-  if (banderas & 0x100000) s += "⌘";
+  if (banderas & vadrilo::modControl) s += "⌃";
+  if (banderas & vadrilo::modOpcion) s += "⌥";
+  if (banderas & vadrilo::modMayusculas) s += "⇧";
+  if (banderas & vadrilo::modComando) s += "⌘";
   return s;
 }
 

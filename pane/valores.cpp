@@ -3,7 +3,11 @@
 // agente que recargue.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
+#include <variant>
 
 #include "agent/nombres.h"
 #include "pane/vadrilo_pane.h"
@@ -31,13 +35,95 @@ std::string formato(const char* f, double x) {
 }
 
 // El menú enseña lo que usará el agente: el mismo truncado y el mismo recorte.
-int codigoMostrado(double x, int minimo, int maximo) {
-  if (std::isnan(x)) return minimo;
-  return static_cast<int>(std::clamp(std::trunc(x), double(minimo), double(maximo)));
+int codigoMostrado(double x, const vadrilo::Ajuste& f) {
+  if (std::isnan(x)) return static_cast<int>(f.minimo);
+  return static_cast<int>(std::clamp(std::trunc(x), f.minimo, f.maximo));
 }
 
-Valor logico(const ui::Boton* b) {
-  return Valor::booleano(b->estado() == 1);
+// Lo que enseña un control, como número, y cómo se guarda: con el tipo y el redondeo de su fila.
+double enControl(const ui::Boton* b) {
+  return b->estado();
+}
+double enControl(const ui::Deslizador* d) {
+  return d->valor();
+}
+double enControl(const ui::Emergente* m) {
+  return m->indiceSeleccionado();
+}
+
+double redondeado(const vadrilo::Ajuste& f, double x) {
+  switch (f.redondeo) {
+    case vadrilo::Redondeo::alMasCercano:
+      return std::floor(x + 0.5);
+    case vadrilo::Redondeo::haciaAbajo:
+      return std::floor(x);
+    case vadrilo::Redondeo::ninguno:
+      break;
+  }
+  return x;
+}
+
+Valor guardable(const vadrilo::Ajuste& f, double x) {
+  switch (f.tipo) {
+    case vadrilo::Tipo::booleano:
+      return Valor::booleano(x == 1);  // la casilla encendida
+    case vadrilo::Tipo::entero:
+      return Valor::entero(static_cast<std::int64_t>(x));
+    case vadrilo::Tipo::real:
+    case vadrilo::Tipo::cadena:
+      break;
+  }
+  return Valor::real(redondeado(f, x));
+}
+
+// El control de cada fila de la tabla de ajustes, en el orden de la tabla. Las casillas leen
+// el booleano guardado; los deslizadores, el real (y lo recortan a su intervalo); el menú del
+// modo, sin etiquetas, elige por índice.
+template <class T>
+using Campo = T* VadriloPane::*;
+using Control = std::variant<Campo<ui::Boton>, Campo<ui::Deslizador>, Campo<ui::Emergente>>;
+struct Enlace {
+  const char* clave;
+  Control control;
+};
+
+// clang-format off
+constexpr Enlace enlaces[] = {
+    {vadrilo::claveInvertirVertical,   &VadriloPane::invertirV},
+    {vadrilo::claveInvertirHorizontal, &VadriloPane::invertirH},
+    {vadrilo::claveModoRueda,          &VadriloPane::modo},
+    {vadrilo::claveLineasPorPaso,      &VadriloPane::lineas},
+    {vadrilo::clavePixelesPorPaso,     &VadriloPane::pixeles},
+    {vadrilo::claveDuracionSuaveMs,    &VadriloPane::duracion},
+    {vadrilo::claveControlarPuntero,   &VadriloPane::controlarPuntero},
+    {vadrilo::claveVelocidad,          &VadriloPane::velocidad},
+    {vadrilo::claveSinAceleracion,     &VadriloPane::sinAceleracion},
+    {vadrilo::claveCurvaPropia,        &VadriloPane::curva},
+    {vadrilo::claveCurvaSensibilidad,  &VadriloPane::cSens},
+    {vadrilo::claveCurvaAceleracion,   &VadriloPane::cAcel},
+    {vadrilo::claveCurvaUmbral,        &VadriloPane::cUmbral},
+    {vadrilo::claveCurvaExponente,     &VadriloPane::cExp},
+    {vadrilo::claveCurvaTope,          &VadriloPane::cTope},
+};
+// clang-format on
+
+constexpr bool enElOrdenDeLaTabla() {
+  if (std::size(enlaces) != std::size(vadrilo::ajustes)) return false;
+  for (std::size_t i = 0; i < std::size(enlaces); ++i) {
+    if (std::string_view(enlaces[i].clave) != vadrilo::ajustes[i].clave) return false;
+  }
+  return true;
+}
+static_assert(enElOrdenDeLaTabla(), "cada ajuste con su control, en el orden de la tabla");
+
+void mostrar(const VadriloPane& p, const vadrilo::Ajuste& f, ui::Boton* b) {
+  b->ponerEstado(p.booleano(f.clave, f.porDefecto != 0));
+}
+void mostrar(const VadriloPane& p, const vadrilo::Ajuste& f, ui::Deslizador* d) {
+  d->ponerValor(p.real(f.clave, f.porDefecto));
+}
+void mostrar(const VadriloPane& p, const vadrilo::Ajuste& f, ui::Emergente* m) {
+  m->seleccionarIndice(codigoMostrado(p.real(f.clave, f.porDefecto), f));
 }
 
 }  // namespace
@@ -61,48 +147,28 @@ bool VadriloPane::booleano(const char* clave, bool porDefecto) const {
 }
 
 void VadriloPane::cargarValores() {
-  using namespace vadrilo;
-  invertirV->ponerEstado(booleano(claveInvertirVertical, false));
-  invertirH->ponerEstado(booleano(claveInvertirHorizontal, false));
-  modo->seleccionarIndice(codigoMostrado(real(claveModoRueda, 2), 0, 2));
-  lineas->ponerValor(real(claveLineasPorPaso, 3));
-  pixeles->ponerValor(real(clavePixelesPorPaso, 60));
-  duracion->ponerValor(real(claveDuracionSuaveMs, 160));
-  controlarPuntero->ponerEstado(booleano(claveControlarPuntero, false));
-  velocidad->ponerValor(real(claveVelocidad, 1.5));
-  sinAceleracion->ponerEstado(booleano(claveSinAceleracion, false));
-  curva->ponerEstado(booleano(claveCurvaPropia, false));
-  cSens->ponerValor(real(claveCurvaSensibilidad, 1.0));
-  cAcel->ponerValor(real(claveCurvaAceleracion, 0.4));
-  cUmbral->ponerValor(real(claveCurvaUmbral, 2.0));
-  cExp->ponerValor(real(claveCurvaExponente, 1.5));
-  cTope->ponerValor(real(claveCurvaTope, 6.0));
+  for (std::size_t i = 0; i < std::size(enlaces); ++i) {
+    const vadrilo::Ajuste& f = vadrilo::ajustes[i];
+    std::visit([&](auto campo) { mostrar(*this, f, this->*campo); }, enlaces[i].control);
+  }
+  const vadrilo::Ajuste& a = vadrilo::ajusteBoton(vadrilo::sufijoAccion);
   for (int n = 1; n <= 4; ++n) {
-    double c = real(claveBoton(n, sufijoAccion).c_str(), 0);
-    accion[n]->seleccionarEtiqueta(codigoMostrado(c, 0, 12));
+    double c = real(claveBoton(n, a.clave).c_str(), a.porDefecto);
+    accion[n]->seleccionarEtiqueta(codigoMostrado(c, a));
   }
   refrescarTextos();
 }
 
 void VadriloPane::cambio(ui::Objeto* remitente) {
   using namespace vadrilo;
-  guardar(claveInvertirVertical, logico(invertirV));
-  guardar(claveInvertirHorizontal, logico(invertirH));
-  guardar(claveModoRueda, Valor::entero(modo->indiceSeleccionado()));
-  guardar(claveLineasPorPaso, Valor::real(std::floor(lineas->valor() + 0.5)));
-  guardar(clavePixelesPorPaso, Valor::real(std::floor(pixeles->valor())));
-  guardar(claveDuracionSuaveMs, Valor::real(std::floor(duracion->valor())));
-  guardar(claveControlarPuntero, logico(controlarPuntero));
-  guardar(claveVelocidad, Valor::real(velocidad->valor()));
-  guardar(claveSinAceleracion, logico(sinAceleracion));
-  guardar(claveCurvaPropia, logico(curva));
-  guardar(claveCurvaSensibilidad, Valor::real(cSens->valor()));
-  guardar(claveCurvaAceleracion, Valor::real(cAcel->valor()));
-  guardar(claveCurvaUmbral, Valor::real(cUmbral->valor()));
-  guardar(claveCurvaExponente, Valor::real(cExp->valor()));
-  guardar(claveCurvaTope, Valor::real(cTope->valor()));
+  for (std::size_t i = 0; i < std::size(enlaces); ++i) {
+    const Ajuste& f = ajustes[i];
+    double x = std::visit([&](auto campo) { return enControl(this->*campo); }, enlaces[i].control);
+    guardar(f.clave, guardable(f, x));
+  }
+  const Ajuste& a = ajusteBoton(sufijoAccion);
   for (int n = 1; n <= 4; ++n) {
-    guardar(claveBoton(n, sufijoAccion).c_str(), Valor::entero(accion[n]->etiquetaSeleccionada()));
+    guardar(claveBoton(n, a.clave).c_str(), guardable(a, accion[n]->etiquetaSeleccionada()));
   }
   // El agente, otro proceso, sólo ve lo sincronizado: antes de pedirle que recargue.
   plataforma::sincronizarApp(dominioApp);
@@ -123,14 +189,14 @@ namespace {
 
 void refrescarFila(VadriloPane& p, int n) {
   int c = p.accion[n]->etiquetaSeleccionada();
-  p.grabador[n]->ponerOculta(c != 10);
-  p.elegirApp[n]->ponerOculta(c != 11);
+  p.grabador[n]->ponerOculta(c != vadrilo::accionAtajo);
+  p.elegirApp[n]->ponerOculta(c != vadrilo::accionAbrirApp);
   p.detalle[n]->ponerTexto("");
-  if (c == 10) {
+  if (c == vadrilo::accionAtajo) {
     auto texto = p.valor(claveBoton(n, vadrilo::sufijoTexto).c_str());
     const std::string* t = texto ? texto->comoCadena() : nullptr;
     p.grabador[n]->ponerTitulo(t != nullptr ? *t : "Grabar atajo");
-  } else if (c == 11) {
+  } else if (c == vadrilo::accionAbrirApp) {
     auto app = p.valor(claveBoton(n, vadrilo::sufijoApp).c_str());
     const std::string* ruta = app ? app->comoCadena() : nullptr;
     p.detalle[n]->ponerTexto(ruta != nullptr
@@ -148,9 +214,9 @@ void VadriloPane::refrescarTextos() {
   txtVelocidad->ponerTexto(formato("%.2f", velocidad->valor()) +
                            (velocidad->valor() > 3.0 ? " (más que Apple)" : ""));
   bool control = controlarPuntero->estado() == 1, conCurva = curva->estado() == 1;
-  lineas->ponerHabilitado(modo->indiceSeleccionado() == 1);
-  pixeles->ponerHabilitado(modo->indiceSeleccionado() == 2);
-  duracion->ponerHabilitado(modo->indiceSeleccionado() == 2);
+  lineas->ponerHabilitado(modo->indiceSeleccionado() == vadrilo::modoLineas);
+  pixeles->ponerHabilitado(modo->indiceSeleccionado() == vadrilo::modoSuave);
+  duracion->ponerHabilitado(modo->indiceSeleccionado() == vadrilo::modoSuave);
   sinAceleracion->ponerHabilitado(control && !conCurva);
   velocidad->ponerHabilitado(control && !conCurva && sinAceleracion->estado() != 1);
   for (ui::Deslizador* d : {cSens, cAcel, cUmbral, cExp, cTope}) d->ponerHabilitado(conCurva);

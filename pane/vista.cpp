@@ -3,6 +3,7 @@
 // las filas que se repiten: las cinco de la curva y las cuatro de los botones.
 #include <type_traits>
 
+#include "agent/nombres.h"
 #include "pane/vadrilo_pane.h"
 
 namespace panel {
@@ -26,7 +27,7 @@ struct Fila {
   Clase clase;
   Marco marco;
   const char* texto;
-  double minimo = 0, maximo = 0;
+  const vadrilo::Ajuste* rango = nullptr;  // el del deslizador: el recorte del agente
   Guardar campo = nullptr;
   ui::Selector accion = nullptr;
   double fuente = 0;  // tamaño de la fuente del sistema, si se cambia
@@ -35,80 +36,98 @@ struct Fila {
 
 const ui::Selector accionCambio = selector(&VadriloPane::cambio);
 
+// El intervalo de un deslizador: el de la fila de su clave en la tabla de ajustes.
+consteval const vadrilo::Ajuste* rangoDe(const char* clave) {
+  return &vadrilo::ajuste(clave);
+}
+
 // Controles 1 a 21: la rueda y el puntero.
 const Fila arriba[] = {
-    {Clase::etiqueta, {20, 760, 300, 20}, "Rueda", 0, 0, nullptr, nullptr, 13, true},
+    {Clase::etiqueta, {20, 760, 300, 20}, "Rueda", nullptr, nullptr, nullptr, 13, true},
     {Clase::casilla,
      {36, 732, 520, 20},
      "Invertir el sentido vertical (como en los Mac actuales)",
-     0,
-     0,
+     nullptr,
      en<&VadriloPane::invertirV>,
      accionCambio},
     {Clase::casilla,
      {36, 708, 520, 20},
      "Invertir el sentido horizontal",
-     0,
-     0,
+     nullptr,
      en<&VadriloPane::invertirH>,
      accionCambio},
     {Clase::etiqueta, {36, 676, 110, 20}, "Desplazamiento:"},
-    {Clase::emergenteModo, {150, 672, 200, 26}, "", 0, 0, en<&VadriloPane::modo>, accionCambio},
+    {Clase::emergenteModo, {150, 672, 200, 26}, "", nullptr, en<&VadriloPane::modo>, accionCambio},
     {Clase::etiqueta, {56, 642, 130, 20}, "Líneas por paso:"},
-    {Clase::deslizador, {190, 642, 280, 22}, "", 1, 12, en<&VadriloPane::lineas>, accionCambio},
-    {Clase::etiqueta, {480, 642, 90, 20}, "", 0, 0, en<&VadriloPane::txtLineas>},
+    {Clase::deslizador,
+     {190, 642, 280, 22},
+     "",
+     rangoDe(vadrilo::claveLineasPorPaso),
+     en<&VadriloPane::lineas>,
+     accionCambio},
+    {Clase::etiqueta, {480, 642, 90, 20}, "", nullptr, en<&VadriloPane::txtLineas>},
     {Clase::etiqueta, {56, 614, 130, 20}, "Suave, distancia:"},
-    {Clase::deslizador, {190, 614, 280, 22}, "", 10, 200, en<&VadriloPane::pixeles>, accionCambio},
-    {Clase::etiqueta, {480, 614, 90, 20}, "", 0, 0, en<&VadriloPane::txtPixeles>},
+    {Clase::deslizador,
+     {190, 614, 280, 22},
+     "",
+     rangoDe(vadrilo::clavePixelesPorPaso),
+     en<&VadriloPane::pixeles>,
+     accionCambio},
+    {Clase::etiqueta, {480, 614, 90, 20}, "", nullptr, en<&VadriloPane::txtPixeles>},
     {Clase::etiqueta, {56, 586, 130, 20}, "Suave, duración:"},
-    {Clase::deslizador, {190, 586, 280, 22}, "", 60, 500, en<&VadriloPane::duracion>, accionCambio},
-    {Clase::etiqueta, {480, 586, 90, 20}, "", 0, 0, en<&VadriloPane::txtDuracion>},
-    {Clase::etiqueta, {20, 546, 300, 20}, "Puntero", 0, 0, nullptr, nullptr, 13, true},
+    {Clase::deslizador,
+     {190, 586, 280, 22},
+     "",
+     rangoDe(vadrilo::claveDuracionSuaveMs),
+     en<&VadriloPane::duracion>,
+     accionCambio},
+    {Clase::etiqueta, {480, 586, 90, 20}, "", nullptr, en<&VadriloPane::txtDuracion>},
+    {Clase::etiqueta, {20, 546, 300, 20}, "Puntero", nullptr, nullptr, nullptr, 13, true},
     {Clase::casilla,
      {36, 518, 540, 20},
      "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)",
-     0,
-     0,
+     nullptr,
      en<&VadriloPane::controlarPuntero>,
      accionCambio},
     {Clase::etiqueta, {56, 488, 130, 20}, "Velocidad:"},
     {Clase::deslizador,
      {190, 488, 280, 22},
      "",
-     0.2,
-     6.0,
+     rangoDe(vadrilo::claveVelocidad),
      en<&VadriloPane::velocidad>,
      accionCambio},
-    {Clase::etiqueta, {480, 488, 100, 20}, "", 0, 0, en<&VadriloPane::txtVelocidad>},
+    {Clase::etiqueta, {480, 488, 100, 20}, "", nullptr, en<&VadriloPane::txtVelocidad>},
     {Clase::casilla,
      {186, 462, 360, 20},
      "Sin aceleración (movimiento lineal)",
-     0,
-     0,
+     nullptr,
      en<&VadriloPane::sinAceleracion>,
      accionCambio},
     {Clase::casilla,
      {36, 432, 540, 20},
      "Curva propia (sustituye a la velocidad y la aceleración del sistema)",
-     0,
-     0,
+     nullptr,
      en<&VadriloPane::curva>,
      accionCambio},
 };
 
 struct FilaCurva {
   const char* texto;
-  double minimo, maximo;
+  const vadrilo::Ajuste* rango;
   Guardar deslizador, valor;
 };
 
 // Los intervalos son los recortes que aplica el agente a las mismas preferencias.
 const FilaCurva filasCurva[] = {
-    {"Sensibilidad:", 0.2, 4.0, en<&VadriloPane::cSens>, en<&VadriloPane::tSens>},
-    {"Aceleración:", 0.0, 2.0, en<&VadriloPane::cAcel>, en<&VadriloPane::tAcel>},
-    {"Umbral:", 0.0, 10.0, en<&VadriloPane::cUmbral>, en<&VadriloPane::tUmbral>},
-    {"Exponente:", 1.0, 3.0, en<&VadriloPane::cExp>, en<&VadriloPane::tExp>},
-    {"Tope:", 1.0, 10.0, en<&VadriloPane::cTope>, en<&VadriloPane::tTope>},
+    {"Sensibilidad:", rangoDe(vadrilo::claveCurvaSensibilidad), en<&VadriloPane::cSens>,
+     en<&VadriloPane::tSens>},
+    {"Aceleración:", rangoDe(vadrilo::claveCurvaAceleracion), en<&VadriloPane::cAcel>,
+     en<&VadriloPane::tAcel>},
+    {"Umbral:", rangoDe(vadrilo::claveCurvaUmbral), en<&VadriloPane::cUmbral>,
+     en<&VadriloPane::tUmbral>},
+    {"Exponente:", rangoDe(vadrilo::claveCurvaExponente), en<&VadriloPane::cExp>,
+     en<&VadriloPane::tExp>},
+    {"Tope:", rangoDe(vadrilo::claveCurvaTope), en<&VadriloPane::cTope>, en<&VadriloPane::tTope>},
 };
 
 // Controles 58 a 63: el pie.
@@ -117,38 +136,34 @@ const Fila abajo[] = {
      {20, 84, 420, 30},
      "Sin ratón: ⌃ Ctrl + ⌥ Opción + ⌘ Cmd + ⇧ Mayúsculas a la vez quitan la curva y el control "
      "del puntero.",
-     0,
-     0,
+     nullptr,
      nullptr,
      nullptr,
      11},
     {Clase::pulsador,
      {440, 84, 145, 30},
      "Restablecer puntero",
-     0,
-     0,
+     nullptr,
      en<&VadriloPane::restablecerBtn>,
      selector(&VadriloPane::restablecer)},
-    {Clase::etiqueta, {20, 40, 420, 34}, "", 0, 0, en<&VadriloPane::aviso>},
+    {Clase::etiqueta, {20, 40, 420, 34}, "", nullptr, en<&VadriloPane::aviso>},
     {Clase::pulsador,
      {440, 40, 145, 30},
      "Guardar",
-     0,
-     0,
+     nullptr,
      en<&VadriloPane::guardarBtn>,
      selector(&VadriloPane::guardarCambios)},
-    {Clase::etiqueta, {20, 8, 450, 20}, "", 0, 0, en<&VadriloPane::estado>, nullptr, 11},
+    {Clase::etiqueta, {20, 8, 450, 20}, "", nullptr, en<&VadriloPane::estado>, nullptr, 11},
     {Clase::pulsador,
      {475, 4, 110, 26},
      "Desinstalar…",
-     0,
-     0,
+     nullptr,
      nullptr,
      selector(&VadriloPane::desinstalar),
      11},
 };
 
-// Títulos de las acciones por código, y su orden en el menú (-1: separador).
+// Títulos de las acciones por código, y su orden en el menú.
 const char* const titulosAccion[] = {"Normal",
                                      "Clic izquierdo",
                                      "Clic derecho",
@@ -162,7 +177,23 @@ const char* const titulosAccion[] = {"Normal",
                                      "Atajo de teclado",
                                      "Abrir una aplicación",
                                      "Doble clic"};
-const int orden[] = {0, -1, 1, 2, 3, 12, -1, 4, 5, -1, 6, 7, 8, 9, -1, 10, 11};
+static_assert(std::size(titulosAccion) == vadrilo::accionDobleClic + 1, "un título por código");
+constexpr int separador = -1;
+// clang-format off
+const int orden[] = {
+    vadrilo::accionNormal,
+    separador,
+    vadrilo::accionClicIzquierdo, vadrilo::accionClicDerecho, vadrilo::accionClicCentral,
+    vadrilo::accionDobleClic,
+    separador,
+    vadrilo::accionAtras, vadrilo::accionAdelante,
+    separador,
+    vadrilo::accionExpose, vadrilo::accionExposeApp, vadrilo::accionEscritorio,
+    vadrilo::accionDashboard,
+    separador,
+    vadrilo::accionAtajo, vadrilo::accionAbrirApp,
+};
+// clang-format on
 const char* const titulosFila[] = {"", "Derecho:", "Central (rueda):", "Botón 4:", "Botón 5:"};
 
 }  // namespace
@@ -205,7 +236,7 @@ ui::Vista* hacer(VadriloPane& p, const Fila& f) {
     case Clase::casilla:
       return p.casilla(f.texto, f.marco);
     case Clase::deslizador:
-      return p.deslizador(f.marco, f.minimo, f.maximo);
+      return p.deslizador(f.marco, f.rango->minimo, f.rango->maximo);
     case Clase::emergenteModo: {
       // Sin etiquetas: el índice del item es el modo de la rueda.
       auto m = std::make_unique<ui::Emergente>(f.marco, false);
@@ -243,7 +274,7 @@ void hacerCurva(VadriloPane& p) {
     const FilaCurva& f = filasCurva[k];
     double y = 406 - 26 * k;
     p.etiqueta(f.texto, {56, y, 130, 20});
-    f.deslizador(p, p.deslizador({190, y, 280, 22}, f.minimo, f.maximo));
+    f.deslizador(p, p.deslizador({190, y, 280, 22}, f.rango->minimo, f.rango->maximo));
     f.valor(p, p.etiqueta("", {480, y, 110, 20}));
   }
 }
@@ -251,7 +282,7 @@ void hacerCurva(VadriloPane& p) {
 std::unique_ptr<ui::Emergente> menuAcciones(VadriloPane& p, int n, Marco marco) {
   auto m = std::make_unique<ui::Emergente>(marco, false);
   for (int c : orden) {
-    if (c < 0) {
+    if (c == separador) {
       m->agregarSeparador();
     } else {
       m->agregarItem(titulosAccion[c]);

@@ -117,11 +117,12 @@ void argumentos(const Palabras& p, std::size_t minimo, std::size_t maximo, const
 }
 
 plataforma::BanderasEvento modificador(const std::string& m) {
-  static const std::map<std::string, plataforma::BanderasEvento> nombres = {{"mayus", 0x20000},
-                                                                            {"control", 0x40000},
-                                                                            {"opcion", 0x80000},
-                                                                            {"comando", 0x100000},
-                                                                            {"bloqmayus", 0x10000}};
+  static const std::map<std::string, plataforma::BanderasEvento> nombres = {
+      {"mayus", vadrilo::modMayusculas},
+      {"control", vadrilo::modControl},
+      {"opcion", vadrilo::modOpcion},
+      {"comando", vadrilo::modComando},
+      {"bloqmayus", vadrilo::modBloqMayus}};
   auto it = nombres.find(m);
   if (it == nombres.end()) {
     throw Fallo{"modificador desconocido «" + m + "» (mayus, control, opcion, comando, bloqmayus)"};
@@ -259,7 +260,9 @@ Hacer ordenMenu(const Palabras& p) {
   if (p[1].rfind("accion", 0) != 0)
     throw Fallo{"menú desconocido «" + p[1] + "» (modo, accion1..accion4)"};
   int n = filaBoton(p[1].substr(6));
-  int codigo = enteroInt(p[2], "el código de acción", 0, 12);
+  constexpr const vadrilo::Ajuste& a = vadrilo::ajusteBoton(vadrilo::sufijoAccion);
+  int codigo = enteroInt(p[2], "el código de acción", static_cast<int>(a.minimo),
+                         static_cast<int>(a.maximo));
   return [=](Sesion& s) {
     s.enControl<ui::Emergente>("accion" + std::to_string(n),
                                [&](ui::Emergente& e) { sim::elegirEtiqueta(e, codigo); });
@@ -334,26 +337,49 @@ Hacer ordenHoja(const Palabras& p) {
   };
 }
 
+// Los tipos que se escriben a mano, por su nombre en el guion.
+const std::map<std::string, vadrilo::Tipo> tiposPreferencia = {{"bool", vadrilo::Tipo::booleano},
+                                                               {"entero", vadrilo::Tipo::entero},
+                                                               {"real", vadrilo::Tipo::real},
+                                                               {"texto", vadrilo::Tipo::cadena}};
+
+Valor valorPreferencia(vadrilo::Tipo tipo, const std::string& s) {
+  switch (tipo) {
+    case vadrilo::Tipo::booleano:
+      if (s != "si" && s != "no") throw Fallo{"un bool es si o no"};
+      return Valor::booleano(s == "si");
+    case vadrilo::Tipo::entero:
+      return Valor::entero(entero(s, "el entero", minimo64, maximo64));
+    case vadrilo::Tipo::real:
+      return Valor::real(numero(s, "el real"));
+    case vadrilo::Tipo::cadena:
+      break;
+  }
+  return Valor::cadena(s);
+}
+
+// Con el tipo escrito vale cualquier clave y cualquier tipo (para probar lo que el panel nunca
+// guarda); sin él, la clave ha de ser un ajuste y se guarda con su tipo, como el panel. El
+// valor sin tipo no puede ser «borrar» ni el nombre de un tipo: para eso, con el tipo.
 Hacer ordenPreferencia(const Palabras& p) {
-  argumentos(p, 2, 3, "preferencia CLAVE bool|entero|real|texto VALOR | preferencia CLAVE borrar");
+  argumentos(p, 2, 3,
+             "preferencia CLAVE [bool|entero|real|texto] VALOR | preferencia CLAVE borrar");
   std::string clave = p[1], tipo = p[2];
   std::optional<Valor> v;
   if (tipo == "borrar") {
     if (p.size() != 3) throw Fallo{"«borrar» no lleva valor"};
-  } else {
+  } else if (auto t = tiposPreferencia.find(tipo); t != tiposPreferencia.end()) {
     if (p.size() != 4) throw Fallo{"falta el valor de la preferencia"};
-    if (tipo == "bool") {
-      if (p[3] != "si" && p[3] != "no") throw Fallo{"un bool es si o no"};
-      v = Valor::booleano(p[3] == "si");
-    } else if (tipo == "entero") {
-      v = Valor::entero(entero(p[3], "el entero", minimo64, maximo64));
-    } else if (tipo == "real") {
-      v = Valor::real(numero(p[3], "el real"));
-    } else if (tipo == "texto") {
-      v = Valor::cadena(p[3]);
-    } else {
-      throw Fallo{"tipo desconocido «" + tipo + "» (bool, entero, real, texto, borrar)"};
+    v = valorPreferencia(t->second, p[3]);
+  } else if (p.size() == 3) {
+    const vadrilo::Ajuste* f = vadrilo::filaDeClave(clave);
+    if (f == nullptr) {
+      throw Fallo{"«" + clave +
+                  "» no es ningún ajuste: escribe su tipo (bool, entero, real, texto)"};
     }
+    v = valorPreferencia(f->tipo, p[2]);
+  } else {
+    throw Fallo{"tipo desconocido «" + tipo + "» (bool, entero, real, texto, borrar)"};
   }
   return [=](Sesion& s) {
     s.aMano([&] {
@@ -571,7 +597,8 @@ const char* ayudaOrdenes() {
          "arrastrar N DX DY, modificadores [mods], casilla CAMPO, deslizador CAMPO V..., "
          "menu modo I | menu accionN C, pulsar guardar|restablecer|desinstalar, "
          "atajo N TECLA CODIGO [mods], elegir-app N NOMBRE|RUTA|cancelar, hoja N|retorno, "
-         "preferencia CLAVE TIPO [VALOR], agente parar|arrancar, sesion cerrar|abrir, "
+         "preferencia CLAVE [TIPO] VALOR | CLAVE borrar (sin TIPO, el del ajuste), "
+         "agente parar|arrancar, sesion cerrar|abrir, "
          "dibujar RUTA.svg";
 }
 

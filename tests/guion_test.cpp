@@ -6,9 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "sesion/sesion.h"
 
 namespace {
 
@@ -140,6 +145,65 @@ TEST(LectorGuion, CadaOrdenSabeLaHoraALaQueAcaba) {
   std::vector<double> fines;
   for (const auto& o : std::get<sesion::Guion>(r).ordenes) fines.push_back(o.fin);
   EXPECT_THAT(fines, ElementsAre(0, 1.5, 1.5, 5, 5, 5.25, 5.25));
+}
+
+// Sin tipo, preferencia sólo vale para las claves que son ajustes, con el valor del tipo que
+// tienen.
+TEST(LectorGuion, PreferenciaSinTipoSoloParaLosAjustesYConSuTipo) {
+  const CasoError casos[] = {
+      {"preferencia Nada 3", 1,
+       "preferencia: «Nada» no es ningún ajuste: escribe su tipo (bool, entero, real, texto)"},
+      {"preferencia Boton5Accion 3", 1,
+       "preferencia: «Boton5Accion» no es ningún ajuste: escribe su tipo (bool, entero, real, "
+       "texto)"},
+      {"preferencia Velocidad rapido", 1,
+       "preferencia: se esperaba un número para el real, no «rapido»"},
+      {"preferencia ModoRueda 1.5", 1,
+       "preferencia: se esperaba un entero para el entero, no «1.5»"},
+      {"preferencia InvertirVertical 1", 1, "preferencia: un bool es si o no"},
+      // El nombre de un tipo es el tipo, no el valor.
+      {"preferencia Boton1Texto texto", 1, "preferencia: falta el valor de la preferencia"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.guion);
+    auto r = sesion::analizar(c.guion);
+    const auto* e = std::get_if<sesion::ErrorGuion>(&r);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->linea, c.linea);
+    EXPECT_EQ(e->mensaje, c.mensaje);
+  }
+}
+
+// Las preferencias que escribe un guion, tal como salen en su línea de tiempo.
+std::vector<std::string> preferenciasEscritas(const std::string& guion) {
+  auto r = sesion::analizar(guion);
+  EXPECT_TRUE(std::holds_alternative<sesion::Guion>(r));
+  if (!std::holds_alternative<sesion::Guion>(r)) return {};
+  char* datos = nullptr;
+  std::size_t tamano = 0;
+  std::FILE* f = open_memstream(&datos, &tamano);
+  sesion::correr(std::get<sesion::Guion>(r), f, false);
+  std::fclose(f);
+  std::istringstream in(std::string(datos, tamano));
+  std::free(datos);
+  std::vector<std::string> lineas;
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("preferencias ") != std::string::npos) lineas.push_back(l);
+  }
+  return lineas;
+}
+
+TEST(LectorGuion, PreferenciaSinTipoEscribeComoElPanel) {
+  auto cortas = preferenciasEscritas(
+      "preferencia LineasPorPaso 7\npreferencia ModoRueda 1\npreferencia InvertirVertical si\n"
+      "preferencia Boton3Mods 1179648\npreferencia Boton4App /Applications/Mail.app\n");
+  auto largas = preferenciasEscritas(
+      "preferencia LineasPorPaso real 7\npreferencia ModoRueda entero 1\n"
+      "preferencia InvertirVertical bool si\npreferencia Boton3Mods entero 1179648\n"
+      "preferencia Boton4App texto /Applications/Mail.app\n");
+  EXPECT_EQ(cortas, largas);
+  EXPECT_THAT(cortas, ::testing::Contains(::testing::HasSubstr("LineasPorPaso = 7.0")));
+  EXPECT_THAT(cortas, ::testing::Contains(::testing::HasSubstr("ModoRueda = 1")));
 }
 
 }  // namespace
