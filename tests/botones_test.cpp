@@ -171,9 +171,9 @@ std::vector<CasoAccion> todasLasAcciones() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, AccionEnBoton, ::testing::ValuesIn(todasLasAcciones()),
-                         [](const auto& info) {
-                           return "accion" + std::to_string(info.param.accion) + "boton" +
-                                  std::to_string(info.param.boton);
+                         [](const auto& caso) {
+                           return "accion" + std::to_string(caso.param.accion) + "boton" +
+                                  std::to_string(caso.param.boton);
                          });
 
 TEST(Botones, LaAccionGuardadaAlBajarManda) {
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {}},
                       CasoAtajo{"dosParametros", atajo(true, {n(65535), n(101)}), {}},
                       CasoAtajo{"entradaNoDiccionario", Valor::entero(1), {}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Atajos, SinFuncionDelDockAdvierteCadaPulsacionYLaBuscaUnaVez) {
   ConMundo c;

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAceleracion{
             "laCurvaGana", {si("CurvaPropia"), si("ControlarPuntero"), real("Velocidad", 2)}, {-1}},
         CasoAceleracion{"curvaSola", {si("CurvaPropia")}, {-1}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Aceleracion, ArrancarConControlAnotaLaAceleracionYLuegoElResumen) {
   ConMundo c;
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDevolucion{"textoSinNumero", Valor::cadena("rápido"), 0},
                       CasoDevolucion{"ausente", std::nullopt, 1},
                       CasoDevolucion{"booleano", Valor::booleano(true), 1}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Aceleracion, SiNoSeAbreElHidSeAdvierteYNoSeReintentaLaDevolucion) {
   ConMundo c;
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAcorde{"conBloqMayus", {si("CurvaPropia")}, acorde | 0x10000, true},
                       CasoAcorde{"tres", {si("CurvaPropia")}, 0x1C0000, false},
                       CasoAcorde{"sinControlNiCurva", {si("SinAceleracion")}, acorde, false}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Prueba, ElAcordeDuranteUnaPruebaApagaLaCurvaYConfirmaLoDemas) {
   arrancar();

@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Svg, SvgEtiquetas,
                                                         ui::colorRojo, "#ff0000", ""},
                                            CasoEtiqueta{"estado", ui::fuenteSistema(11),
                                                         ui::colorGrisOscuro, "#555555", ""}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(SvgControles, UnaEtiquetaVaciaNoDibujaNada) {
   ui::Vista raiz(ui::Marco{0, 0, 300, 100});
