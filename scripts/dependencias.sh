@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Instala los paquetes de Debian que faltan para compilar y probar Vadrilo.
+# Instala los paquetes de Debian que faltan para compilar y probar Vadrilo. Lo que cuenta el
+# instalador va a la salida de errores: la salida normal es de quien llama (la línea de tiempo).
 set -euo pipefail
 
-paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-dev)
+paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev
+  libbenchmark-dev libxml2-dev clang-format)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")
 done
 [ ${#faltan[@]} -eq 0 ] && exit 0
 
-echo "Instalando: ${faltan[*]}"
+echo "Instalando: ${faltan[*]}" >&2
 como_root=()
 [ "$(id -u)" -eq 0 ] || como_root=(sudo)
-"${como_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${como_root[@]}" apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+{
+  "${como_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${como_root[@]}" apt-get install -y -qq --no-install-recommends \
+    "${faltan[@]}"
+} >&2

@@ -4,8 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target vadrilo-sesion >/dev/null
+# La compilación calla si va bien; si falla, enseña lo que dijo el compilador.
+registro=$(mktemp)
+trap 'rm -f "$registro"' EXIT
+if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake --build build --target vadrilo-sesion; } >"$registro" 2>&1; then
+  cat "$registro" >&2
+  echo "run.sh: la compilación ha fallado (arriba, lo que dijo); no hay sesión que correr." >&2
+  exit 1
+fi
 raiz=$PWD
 mkdir -p salida
 cd salida

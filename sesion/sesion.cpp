@@ -6,6 +6,7 @@
 #include "almacen_preferencias.h"
 #include "guion.h"
 #include "mundo/svg.h"
+#include "plataforma/texto.h"
 
 namespace sesion {
 
@@ -13,8 +14,7 @@ namespace {
 
 // Rellena hasta un ancho en caracteres, no en bytes: "señal" ocupa seis bytes.
 std::string rellenar(const std::string& s, std::size_t ancho) {
-  std::size_t caracteres = 0;
-  for (unsigned char c : s) caracteres += (c & 0xC0) != 0x80;
+  const std::size_t caracteres = plataforma::contarCaracteres(s);
   return caracteres >= ancho ? s : s + std::string(ancho - caracteres, ' ');
 }
 

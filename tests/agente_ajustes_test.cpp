@@ -166,7 +166,7 @@ TEST_P(ClavesAjustes, CadaClaveConSuDefectoRecorteYTipo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, ClavesAjustes, ::testing::ValuesIn(casos()),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Ajustes, SinPreferenciasCadaBotonTieneSusDefectos) {
   ConMundo c;

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Estados, PingPong,
                          ::testing::Values(CasoPing{"activo", true, false, "activo 0.4"},
                                            CasoPing{"sinTap", false, false, "sin-acceso 0.4"},
                                            CasoPing{"desactivado", true, true, "sin-acceso 0.4"}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(AvisosAgente, ElPongSeMandaTambienAUnOyenteCualquiera) {
   ConMundo c;
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     Avisos, Reactivar,
     ::testing::Values(CasoAviso{"porTiempo", plataforma::tipoTapDesactivadoPorTiempo},
                       CasoAviso{"porUsuario", plataforma::tipoTapDesactivadoPorUsuario}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(ArranqueAgente, UnAgenteTerminadoVuelveAEmpezarDeCero) {
   ConMundo c(sim::Opciones{.accesibilidad = false});

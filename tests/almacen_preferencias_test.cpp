@@ -585,7 +585,8 @@ bool esperarAviso(int fd) {
     ++n;
     p.poner(app, "Contador", Valor::entero(n));
     p.poner(app, "Texto", Valor::cadena(std::string(n % 700, static_cast<char>('a' + n % 26))));
-    p.poner(app, "Lista", Valor::arreglo(Arreglo(n % 64, Valor::real(n * 0.5))));
+    p.poner(app, "Lista",
+            Valor::arreglo(Arreglo(n % 64, Valor::real(static_cast<double>(n) * 0.5))));
     for (int i = 0; i < 40; ++i) {
       std::optional<Valor> extra;
       if (i < n % 40) extra = Valor::entero(n * i);

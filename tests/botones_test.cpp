@@ -173,9 +173,9 @@ std::vector<CasoAccion> todasLasAcciones() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, AccionEnBoton, ::testing::ValuesIn(todasLasAcciones()),
-                         [](const auto& info) {
-                           return "accion" + std::to_string(info.param.accion) + "boton" +
-                                  std::to_string(info.param.boton);
+                         [](const auto& caso) {
+                           return "accion" + std::to_string(caso.param.accion) + "boton" +
+                                  std::to_string(caso.param.boton);
                          });
 
 TEST(Botones, LaAccionGuardadaAlBajarManda) {
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAtajo{"enabledArregloNoEsBooleano",
                   atajoCon(Valor::arreglo({Valor::booleano(true)}), {n(65535), n(101), n(0)}),
                   {}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // Un archivo de teclas rápidas de decenas de miles de niveles es ilegible: sin atajo, Dock.
 TEST(Atajos, UnArchivoDeAtajosDemasiadoHondoVaPorElDock) {

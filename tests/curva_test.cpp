@@ -106,7 +106,7 @@ TEST_P(Curva, LoQueLlegaYDondeQuedaElCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, Curva, ::testing::ValuesIn(casosCurva()),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(CurvaRestos, LasFraccionesSeArrastranDeEventoEnEvento) {
   ConMundo m;

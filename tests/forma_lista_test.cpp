@@ -126,7 +126,7 @@ TEST_P(TextoEnLista, VaEnLaFormaQueLoGuardaYVuelve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, TextoEnLista, ::testing::ValuesIn(casosTexto),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // El lector de XML de las pruebas sí distingue: el XML que escribiría libplist con U+0001 (tal
 // cual o como referencia) lo rechaza.

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLista{"sinUnaClave", [](Diccionario& d, Sistema&) { d.erase("KeepAlive"); }},
         CasoLista{"otroValor",
                   [](Diccionario& d, Sistema&) { d.at("ThrottleInterval") = Valor::entero(5); }}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(PanelAgente, UnNumeroRealIgualAlEnteroEsLaMismaLista) {
   Sistema s;

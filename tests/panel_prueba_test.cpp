@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoHoja{"descartar", [](VadriloPane& q) { sim::responderHoja(*q.ventana(), 0); }, false},
         CasoHoja{"retorno", [](VadriloPane& q) { sim::pulsarRetorno(*q.ventana()); }, false},
         CasoHoja{"guardar", [](VadriloPane& q) { sim::responderHoja(*q.ventana(), 1); }, true}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // El menú del anfitrión deja pedir la salida otra vez con la hoja abierta: la hoja que se ve
 // sigue siendo la que cuenta, y su respuesta contesta a las dos peticiones.
@@ -326,8 +326,9 @@ TEST(PruebaPropiedad, PanelYAgenteAcabanConLosMismosValores) {
     for (int paso = 0; paso < 12; ++paso) {
       switch (azar() % 6) {
         case 0:
-          c.enPanel(
-              [&](VadriloPane& q) { sim::arrastrar(*q.velocidad, {0.5 + azar() % 50 / 10.0}); });
+          c.enPanel([&](VadriloPane& q) {
+            sim::arrastrar(*q.velocidad, {0.5 + static_cast<double>(azar() % 50) / 10.0});
+          });
           break;
         case 1:
           c.enPanel([&](VadriloPane& q) { sim::clic(*q.controlarPuntero); });

@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true, "", "iTunes"},
         CasoFila{"otraAccion", 4, Valor::cadena("⌘K"), Valor::cadena("/A.app"), false, false, "",
                  ""}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(PanelValores, UnaRafagaDeCambiosPideUnaSolaRecargaYElAgenteRelee) {
   ConPanel c;

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "~/Library/PreferencePanes/Vadrilo.prefPane/Contents/Resources/"
                    "VadriloAgent.app/Contents/MacOS/VadriloAgent no tiene main"}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // Un panel roto no se carga: no hay panel, el diario dice por qué y nada del panel corre.
 struct PanelRoto {
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& p) { escribir(p / "Contents/MacOS/VadriloPane", "nada"); },
                   "no se puede cargar ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
                   "MacOS/VadriloPane: "}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // Desinstalado, el panel ya no está donde se cargó: elegirlo otra vez lo dice.
 TEST(Paquetes, DesinstaladoElegirloOtraVezDiceQueNoSeCarga) {

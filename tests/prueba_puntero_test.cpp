@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAceleracion{
             "laCurvaGana", {si("CurvaPropia"), si("ControlarPuntero"), real("Velocidad", 2)}, {-1}},
         CasoAceleracion{"curvaSola", {si("CurvaPropia")}, {-1}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Aceleracion, ArrancarConControlAnotaLaAceleracionYLuegoElResumen) {
   ConMundo c;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // La lectura decimal de un texto no ve número en "nan" ni en "inf".
                       CasoDevolucion{"textoNan", Valor::cadena("nan"), 0},
                       CasoDevolucion{"textoInf", Valor::cadena("inf"), 0}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Aceleracion, SiNoSeAbreElHidSeAdvierteYNoSeReintentaLaDevolucion) {
   ConMundo c;
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAcorde{"conBloqMayus", {si("CurvaPropia")}, acorde | 0x10000, true},
                       CasoAcorde{"tres", {si("CurvaPropia")}, 0x1C0000, false},
                       CasoAcorde{"sinControlNiCurva", {si("SinAceleracion")}, acorde, false}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Prueba, ElAcordeDuranteUnaPruebaApagaLaCurvaYConfirmaLoDemas) {
   arrancar();

@@ -109,7 +109,7 @@ TEST_P(Rueda, LoQueLlegaALasAplicaciones) {
   const auto& llegados = m.mundo.entregados();
   if (!c.salida) {
     // Tragado: lo único que llega es lo que el animador publica, con la marca.
-    for (const auto& e : llegados) EXPECT_EQ(e.campo(campoDatosUsuario), 0x56445237);
+    for (const auto& llegado : llegados) EXPECT_EQ(llegado.campo(campoDatosUsuario), 0x56445237);
     return;
   }
   ASSERT_EQ(llegados.size(), 1u);
@@ -119,7 +119,7 @@ TEST_P(Rueda, LoQueLlegaALasAplicaciones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, Rueda, ::testing::ValuesIn(casosRueda()),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(PonerDelta, RedondeaLejosDelCeroYEscribeLosTresCampos) {
   sim::Mundo mundo;
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Tabla, Marca,
                                            CasoMarca{"mitadAltaDistinta",
                                                      0x56445237 + (std::int64_t{1} << 32), false},
                                            CasoMarca{"otra", 0x56445238, false}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Despacho, SinAccionesNiCurvaLosDemasTiposPasanSinCambios) {
   ConMundo m;

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAtajo{"minusculaEnMayuscula", u"é", 0, 0, "É", 0},
                       CasoAtajo{"dosLetras", u"ß", 27, 0x80000, "⌥SS", 0x80000},
                       CasoAtajo{"sinCaracteres", u"", 63, 0, "tecla 63", 0}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Atajos, UnGrabadorQuePierdeElFocoNoGuardaNada) {
   ConPanel c;

@@ -66,7 +66,8 @@ TEST_F(Suave, UnaMuescaDe60PixelesEn160msSePagaConCaidaExponencial) {
   const auto& llegados = c.mundo.entregados();
   for (std::size_t i = 0; i < llegados.size(); ++i) {
     const auto& e = llegados[i];
-    EXPECT_NEAR(e.tiempo, 1.0 + i * tic, 1e-9);  // el primer tic en el acto, luego cada 1/60 s
+    EXPECT_NEAR(e.tiempo, 1.0 + static_cast<double>(i) * tic,
+                1e-9);  // el primer tic en el acto, luego cada 1/60 s
     EXPECT_EQ(e.tipo, tipoRueda);
     EXPECT_EQ(e.campo(campoDatosUsuario), marca);
     EXPECT_EQ(e.campo(campoRuedaPuntos2), 0);
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTic{"negativoConFraccion", -1.0, 0, -0.7, std::pair{-1, 0}, 0, -0.7, true},
         CasoTic{"ejeQuietoAporteCero", 0, 3.0, 0, std::pair{0, 1}, 0, 0, false},
         CasoTic{"fraccionQueCompletaUnPixel", 0.5, 0, 0.6, std::pair{1, 0}, 0, 0.1, true}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Suave, DosPixelesSonDosTicsDeUnPixel) {
   arrancar();

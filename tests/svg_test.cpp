@@ -1,27 +1,23 @@
 // El dibujo en SVG: coordenadas volteadas y acumuladas, cada control reconocible, textos
-// escapados y en UTF-8, lo oculto y lo apagado, y un documento XML bien formado.
+// escapados y en UTF-8, lo oculto y lo apagado, y un documento XML bien formado (leído con
+// libxml2).
 #include "mundo/svg.h"
 
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "documento_xml.h"
 #include "plataforma/ui.h"
 
 namespace {
@@ -31,171 +27,9 @@ using ::testing::Contains;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// ---------------------------------------------------------------------------------------------
-// Un analizador XML mínimo y estricto: basta para comprobar que el documento está bien formado
-// y para mirar sus elementos.
-
-struct Nodo {
-  std::string nombre;
-  std::map<std::string, std::string> atributos;
-  std::string texto;  // el texto directo, con las entidades ya resueltas
-  std::vector<std::unique_ptr<Nodo>> hijos;
-  const Nodo* padre = nullptr;
-
-  bool tiene(const std::string& a) const { return atributos.count(a) != 0; }
-  std::string at(const std::string& a) const { return tiene(a) ? atributos.at(a) : ""; }
-  double num(const std::string& a) const { return std::stod(atributos.at(a)); }
-};
-
-struct Malformado : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-class Analizador {
- public:
-  explicit Analizador(std::string_view s) : s_(s) {}
-
-  std::unique_ptr<Nodo> documento() {
-    if (mira("<?xml")) {
-      std::size_t fin = s_.find("?>");
-      if (fin == std::string_view::npos) fallo("declaración sin cerrar");
-      i_ = fin + 2;
-    }
-    espacios();
-    auto raiz = elemento(nullptr);
-    espacios();
-    if (i_ != s_.size()) fallo("algo después de la raíz");
-    return raiz;
-  }
-
- private:
-  [[noreturn]] void fallo(const std::string& m) const {
-    throw Malformado(m + " en el byte " + std::to_string(i_));
-  }
-  bool mira(std::string_view p) const { return s_.substr(i_, p.size()) == p; }
-  void espera(std::string_view p) {
-    if (!mira(p)) fallo("se esperaba «" + std::string(p) + "»");
-    i_ += p.size();
-  }
-  void espacios() {
-    while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
-  }
-  std::string nombre() {
-    std::size_t inicio = i_;
-    while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) ||
-                              std::strchr(":_-.", s_[i_]) != nullptr)) {
-      ++i_;
-    }
-    if (i_ == inicio) fallo("nombre vacío");
-    return std::string(s_.substr(inicio, i_ - inicio));
-  }
-  std::string entidad() {
-    static const std::map<std::string_view, std::string_view> fijas{
-        {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}};
-    std::size_t fin = s_.find(';', i_);
-    if (fin == std::string_view::npos) fallo("entidad sin cerrar");
-    auto it = fijas.find(s_.substr(i_ + 1, fin - i_ - 1));
-    if (it == fijas.end()) fallo("entidad desconocida");
-    i_ = fin + 1;
-    return std::string(it->second);
-  }
-  std::string valor() {
-    char comilla = i_ < s_.size() ? s_[i_] : '\0';
-    if (comilla != '"' && comilla != '\'') fallo("valor sin comillas");
-    ++i_;
-    std::string v;
-    while (i_ < s_.size() && s_[i_] != comilla) {
-      if (s_[i_] == '<') fallo("«<» en un valor");
-      v += s_[i_] == '&' ? entidad() : std::string(1, s_[i_++]);
-    }
-    espera(std::string(1, comilla));
-    return v;
-  }
-  void atributos(Nodo& n) {
-    for (;;) {
-      std::size_t antes = i_;
-      espacios();
-      if (mira("/>") || mira(">")) return;
-      if (i_ == antes) fallo("atributos sin espacio entre ellos");
-      std::string a = nombre();
-      espacios();
-      espera("=");
-      espacios();
-      if (!n.atributos.emplace(a, valor()).second) fallo("atributo repetido");
-    }
-  }
-  std::unique_ptr<Nodo> elemento(const Nodo* padre) {
-    espera("<");
-    auto n = std::make_unique<Nodo>();
-    n->padre = padre;
-    n->nombre = nombre();
-    atributos(*n);
-    if (mira("/>")) {
-      i_ += 2;
-      return n;
-    }
-    espera(">");
-    while (i_ < s_.size() && !mira("</")) {
-      if (mira("<")) {
-        n->hijos.push_back(elemento(n.get()));
-      } else {
-        n->texto += s_[i_] == '&' ? entidad() : std::string(1, s_[i_++]);
-      }
-    }
-    espera("</");
-    if (nombre() != n->nombre) fallo("cierre de otro elemento");
-    espacios();
-    espera(">");
-    return n;
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
-bool utf8Valido(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (n == 0 || c >= 0xF5 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-// libxml2, si el sistema la tiene, cargada al correr: comprueba el documento con un analizador
-// de verdad sin añadir nada a la compilación.
-struct Libxml {
-  using LeerMemoria = void* (*)(const char*, int, const char*, const char*, int);
-  using LiberarDoc = void (*)(void*);
-  LeerMemoria leer;
-  LiberarDoc liberar;
-
-  bool bienFormado(const std::string& doc) const {
-    constexpr int sinErrores = 1 << 5, sinAvisos = 1 << 6, sinRed = 1 << 11;
-    void* d = leer(doc.data(), static_cast<int>(doc.size()), "panel.svg", nullptr,
-                   sinErrores | sinAvisos | sinRed);
-    if (d != nullptr) liberar(d);
-    return d != nullptr;
-  }
-};
-
-const Libxml* libxml() {
-  // No se descarga nunca: su estado global sigue alcanzable hasta el final.
-  static const std::optional<Libxml> lib = []() -> std::optional<Libxml> {
-    void* h = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) return std::nullopt;
-    void* leer = dlsym(h, "xmlReadMemory");
-    void* liberar = dlsym(h, "xmlFreeDoc");
-    if (leer == nullptr || liberar == nullptr) return std::nullopt;
-    return Libxml{reinterpret_cast<Libxml::LeerMemoria>(leer),
-                  reinterpret_cast<Libxml::LiberarDoc>(liberar)};
-  }();
-  return lib ? &*lib : nullptr;
-}
+using pruebas::leerXml;
+using pruebas::Malformado;
+using pruebas::Nodo;
 
 // ---------------------------------------------------------------------------------------------
 // Consultas sobre el documento analizado.
@@ -242,7 +76,7 @@ struct Dibujado {
 
 Dibujado dibujar(const ui::Vista& v, bool mostrarOcultas = false) {
   Dibujado d{sim::dibujarSvg(v, mostrarOcultas), nullptr};
-  d.raiz = Analizador(d.texto).documento();
+  d.raiz = leerXml(d.texto);
   return d;
 }
 
@@ -439,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Svg, SvgEtiquetas,
                                                         ui::colorRojo, "#ff0000", ""},
                                            CasoEtiqueta{"estado", ui::fuenteSistema(11),
                                                         ui::colorGrisOscuro, "#555555", ""}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(SvgControles, UnaEtiquetaVaciaNoDibujaNada) {
   ui::Vista raiz(ui::Marco{0, 0, 300, 100});
@@ -522,10 +356,10 @@ TEST(SvgTextos, ConservaElUtf8YSustituyeLoQueNoLoEs) {
   Dibujado d = dibujar(raiz);
   EXPECT_NE(d.texto.find(teclas), std::string::npos);
   EXPECT_EQ(textoDe(*d.raiz, 1), teclas);
+  // Que libxml2 lo haya leído ya dice que todo el documento es UTF-8 válido.
   EXPECT_EQ(textoDe(*d.raiz, 2),
             "a\uFFFD"
             "bc\uFFFD\uFFFD");
-  EXPECT_TRUE(utf8Valido(d.texto));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -629,36 +463,29 @@ TEST(SvgDocumento, UnPanelEnteroEsUnSvgBienFormado) {
   auto raiz = panelDePrueba();
   for (bool ocultas : {false, true}) {
     SCOPED_TRACE(ocultas ? "con ocultas" : "sin ocultas");
-    std::string doc = sim::dibujarSvg(*raiz, ocultas);
     std::unique_ptr<Nodo> n;
-    ASSERT_NO_THROW(n = Analizador(doc).documento());
+    ASSERT_NO_THROW(n = leerXml(sim::dibujarSvg(*raiz, ocultas)));
     EXPECT_EQ(n->nombre, "svg");
-    EXPECT_EQ(n->at("xmlns"), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(n->espacio, "http://www.w3.org/2000/svg");
     EXPECT_EQ(n->at("viewBox"), "0 0 595 300");
     EXPECT_THAT(n->at("font-family"), ::testing::EndsWith("sans-serif"));
-    EXPECT_TRUE(utf8Valido(doc));
   }
 }
 
-// Lo que ningún analizador debe aceptar.
+// Lo que la lectura ha de rechazar, para que «bien formado» diga algo.
 const char* const malFormados[] = {
-    "<a><b></a></b>", "<a x=1/>", "<a>&foo;</a>", "<a>x < y</a>", "<a/><b/>", "<a x='1' x='2'/>",
+    "<a><b></a></b>",   "<a x=1/>",     "<a>&foo;</a>", "<a>x < y</a>", "<a/><b/>",
+    "<a x='1' x='2'/>", "<a>a\xC3</a>", "<a>\xFF</a>",  "<a>\x01</a>",
 };
 
-TEST(SvgDocumento, UnAnalizadorDeVerdadLoAcepta) {
-  const Libxml* lib = libxml();
-  if (lib == nullptr) GTEST_SKIP() << "libxml2 no está en el sistema";
-  auto raiz = panelDePrueba();
-  EXPECT_TRUE(lib->bienFormado(sim::dibujarSvg(*raiz, false)));
-  EXPECT_TRUE(lib->bienFormado(sim::dibujarSvg(*raiz, true)));
-  for (const char* m : malFormados) EXPECT_FALSE(lib->bienFormado(m)) << m;
-}
-
-TEST(SvgDocumento, LasComprobacionesRechazanLoMalFormado) {
-  for (const char* m : malFormados) EXPECT_THROW(Analizador(m).documento(), Malformado) << m;
-  EXPECT_NO_THROW(
-      Analizador("<?xml version=\"1.0\"?>\n<a x=\"&lt;\"><b/>t&amp;</a>\n").documento());
-  EXPECT_FALSE(utf8Valido("a\xC3"));
+TEST(SvgDocumento, LaLecturaRechazaLoMalFormadoYResuelveLasEntidades) {
+  for (const char* m : malFormados) EXPECT_THROW(leerXml(m), Malformado) << m;
+  std::unique_ptr<Nodo> n;
+  ASSERT_NO_THROW(n = leerXml("<?xml version=\"1.0\"?>\n<a x=\"&lt;\"><b/>t&amp;</a>\n"));
+  EXPECT_EQ(n->at("x"), "<");
+  EXPECT_EQ(n->texto, "t&");
+  ASSERT_EQ(n->hijos.size(), 1u);
+  EXPECT_EQ(n->hijos[0]->padre, n.get());
 }
 
 TEST(SvgDocumento, GuardarEscribeElMismoDocumentoYFallaDondeNoPuede) {

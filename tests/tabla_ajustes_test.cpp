@@ -180,7 +180,7 @@ TEST_P(FilaDeLaTabla, ElAgenteYElPanelEnsenanLoMismo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, FilaDeLaTabla, ::testing::ValuesIn(casos()),
-                         [](const auto& info) { return info.param.nombre; });
+                         [](const auto& caso) { return caso.param.nombre; });
 
 // Los deslizadores van del mínimo al máximo de su fila, el menú del modo tiene un item por
 // modo, y los de acción un item por código: lo que el panel deja elegir es lo que el agente

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoMenus{"reclamadaPorLosMenus", u"q", ui::teclaAbajo, {"menús"}},
                       CasoMenus{"deNadie", u"x", ui::teclaAbajo, {"menús", "tecla foco"}},
                       CasoMenus{"soltada", u"q", 11, {"tecla foco"}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // ---------------------------------------------------------------------------------------------
 // Botones.
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Usuario, UsuarioEspacio,
                                            CasoEspacio{"otraTecla", u"a", ui::teclaAbajo, true, 0},
                                            CasoEspacio{"espacioAlSoltar", u" ", 11, true, 0},
                                            CasoEspacio{"apagado", u" ", ui::teclaAbajo, false, 0}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 struct UsuarioFoco : UiRespondedor {
   Receptor r;
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Usuario, UsuarioBloqueo,
                                            CasoBloqueo{"oculto", Bloqueo::oculto},
                                            CasoBloqueo{"padreOculto", Bloqueo::padreOculto},
                                            CasoBloqueo{"apagado", Bloqueo::apagado}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // ---------------------------------------------------------------------------------------------
 // Deslizadores.
@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoArrastre{"alSoltarFuera", false, {0.2, -4}, {0}},
                       CasoArrastre{"continuoSinMoverse", true, {}, {0.4}},
                       CasoArrastre{"alSoltarSinMoverse", false, {}, {0.4}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(UsuarioDeslizador, UnClicMandaUnaVezElMismoValor) {
   for (bool continuo : {true, false}) {

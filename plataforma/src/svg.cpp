@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "plataforma/texto.h"
+
 namespace sim {
 
 namespace {
@@ -28,29 +30,6 @@ std::string num(double x) {
   s.erase(s.find_last_not_of('0') + 1);
   if (s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
-}
-
-// Un carácter UTF-8: su punto de código y cuántos bytes ocupa (0 si la secuencia no vale).
-struct Caracter {
-  char32_t punto = 0;
-  std::size_t largo = 0;
-};
-
-Caracter leerUtf8(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  if (c < 0x80) return {c, 1};
-  std::size_t n = c >= 0xF8 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return {};
-  char32_t p = c & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {};
-    p = (p << 6) | (byte(i + k) & 0x3F);
-  }
-  // Ni formas largas, ni sustitutos, ni más allá del último punto de código.
-  static constexpr char32_t minimo[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (p < minimo[n] || p > 0x10FFFF || (p >= 0xD800 && p <= 0xDFFF)) return {};
-  return {p, n};
 }
 
 bool admitidoEnXml(char32_t p) {
@@ -81,23 +60,18 @@ const char* entidadDe(char c) {
 std::string escapar(std::string_view s) {
   std::string salida;
   for (std::size_t i = 0; i < s.size();) {
-    Caracter c = leerUtf8(s, i);
-    if (c.largo == 0) {
+    const plataforma::CaracterUtf8 c = plataforma::caracterEn(s, i);
+    const char* entidad = c.bytes == 1 ? entidadDe(s[i]) : nullptr;
+    if (!c.valido) {
       salida += "\xEF\xBF\xBD";
-      ++i;
-      continue;
+    } else if (entidad != nullptr) {
+      salida += entidad;
+    } else if (admitidoEnXml(c.punto)) {
+      salida.append(s.substr(i, c.bytes));
     }
-    const char* entidad = c.largo == 1 ? entidadDe(s[i]) : nullptr;
-    if (entidad != nullptr) salida += entidad;
-    if (entidad == nullptr && admitidoEnXml(c.punto)) salida.append(s.substr(i, c.largo));
-    i += c.largo;
+    i += c.bytes;
   }
   return salida;
-}
-
-std::size_t caracteres(std::string_view s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 std::string hex(const ui::Color& c) {
@@ -207,7 +181,9 @@ std::vector<std::string> partirPorPalabras(std::string_view texto, std::size_t p
     std::string actual;
     for (std::string_view palabra : trozos(parrafo, ' ')) {
       if (palabra.empty()) continue;
-      if (!actual.empty() && caracteres(actual) + 1 + caracteres(palabra) > porLinea) {
+      if (!actual.empty() &&
+          plataforma::contarCaracteres(actual) + 1 + plataforma::contarCaracteres(palabra) >
+              porLinea) {
         lineas.push_back(std::move(actual));
         actual.clear();
       }
