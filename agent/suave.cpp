@@ -93,8 +93,8 @@ void publicarLineas(EstadoSuave& s, std::int32_t v, std::int32_t h) {
 
 void ticSuave(plataforma::Reloj*, void*) {
   EstadoSuave& s = *suave;
-  double tau = aj->duracionSuaveMs / 1000.0 / 3.0;
-  double k = 1.0 - std::exp(-ticSuaveS / tau);
+  double tauS = aj->duracionSuaveMs / 1000.0 / 3.0;
+  double k = 1.0 - std::exp(-ticSuaveS / tauS);
   std::int32_t wv = pagar(s.pendienteV, s.restoV, k);
   std::int32_t wh = pagar(s.pendienteH, s.restoH, k);
   if (wv != 0 || wh != 0) {
