@@ -74,6 +74,11 @@ Hacer ordenMenu(const Palabras& p, Contexto& c);
 Hacer ordenPulsar(const Palabras& p, Contexto& c);
 Hacer ordenAtajo(const Palabras& p, Contexto& c);
 Hacer ordenHoja(const Palabras& p, Contexto& c);
+Hacer ordenClic(const Palabras& p, Contexto& c);
+Hacer ordenFoco(const Palabras& p, Contexto& c);
+Hacer ordenTeclear(const Palabras& p, Contexto& c);
+Hacer ordenVer(const Palabras& p, Contexto& c);
+Hacer ordenSalirPreferencias(const Palabras& p, Contexto& c);
 
 // Las preferencias y los archivos (ordenes_archivos.cpp).
 Hacer ordenElegirApp(const Palabras& p, Contexto& c);
@@ -83,5 +88,13 @@ Hacer ordenDibujar(const Palabras& p, Contexto& c);
 // Los procesos y la sesión (ordenes_procesos.cpp).
 Hacer ordenAgente(const Palabras& p, Contexto& c);
 Hacer ordenSesion(const Palabras& p, Contexto& c);
+Hacer ordenAviso(const Palabras& p, Contexto& c);
+
+// El sistema alrededor: el tap, el HID, el Dock, los fallos a propósito (ordenes_sistema.cpp).
+Hacer ordenTap(const Palabras& p, Contexto& c);
+Hacer ordenHid(const Palabras& p, Contexto& c);
+Hacer ordenDock(const Palabras& p, Contexto& c);
+Hacer ordenFallar(const Palabras& p, Contexto& c);
+Hacer ordenRelojes(const Palabras& p, Contexto& c);
 
 }  // namespace sesion::lectura

@@ -1,6 +1,8 @@
 // Las órdenes de los controles del panel, hechas como las haría el usuario con el ratón y el
 // teclado.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -31,6 +33,37 @@ std::string control(const std::string& nombre, vadrilo::TipoControl tipo, const 
   std::string lista;
   for (const auto& n : nombres) lista += (lista.empty() ? "" : ", ") + n;
   throw Fallo{std::string(clase) + " desconocido «" + nombre + "» (" + lista + ")"};
+}
+
+// Cualquier control con identificador, sea de la clase que sea.
+std::string cualquierControl(const std::string& nombre) {
+  if (vadrilo::tipoDeControl(nombre) != nullptr) return nombre;
+  throw Fallo{"el panel no tiene ningún control «" + nombre + "»"};
+}
+
+// Cómo está un control, en una línea: su texto o título, su valor y sus estados.
+std::string comoEsta(const ui::Vista& v) {
+  std::string r;
+  if (auto* t = dynamic_cast<const ui::CampoTexto*>(&v)) {
+    r = "texto «" + t->texto() + "»";
+  } else if (auto* b = dynamic_cast<const ui::Boton*>(&v)) {
+    r = "título «" + b->titulo() + "»";
+    if (b->tipo() == ui::Boton::Tipo::casilla) r += b->estado() ? ", marcada" : ", sin marcar";
+  } else if (auto* d = dynamic_cast<const ui::Deslizador*>(&v)) {
+    char texto[96];
+    std::snprintf(texto, sizeof texto, "valor %g (de %g a %g)", d->valor(), d->minimo(),
+                  d->maximo());
+    r = texto;
+  } else if (auto* e = dynamic_cast<const ui::Emergente*>(&v)) {
+    const auto* item = e->itemSeleccionado();
+    r = item != nullptr
+            ? "elegido «" + item->titulo + "» (etiqueta " + std::to_string(item->etiqueta) + ")"
+            : "nada elegido";
+  }
+  if (auto* c = dynamic_cast<const ui::Control*>(&v)) {
+    r += c->habilitado() ? ", encendido" : ", apagado";
+  }
+  return r + (v.oculta() ? ", oculto" : ", visible");
 }
 
 template <class M>
@@ -110,13 +143,76 @@ Hacer ordenAtajo(const Palabras& p, Contexto&) {
   };
 }
 
+// Retorno pulsa el botón por defecto (el primero); Escape, el que se titula "Cancelar", si hay.
 Hacer ordenHoja(const Palabras& p, Contexto&) {
+  if (p[1] == "escape") {
+    return [](Sesion& s) {
+      s.enPanel([&](ui::PanelPreferencias& v) {
+        const ui::Alerta* hoja = v.ventana()->hoja();
+        if (hoja == nullptr) return s.nota("sesión", "no hay hoja que responder");
+        const auto& botones = hoja->botones();
+        auto it = std::find(botones.begin(), botones.end(), "Cancelar");
+        if (it == botones.end())
+          return s.nota("sesión", "la hoja no tiene «Cancelar»: Escape no hace nada");
+        sim::responderHoja(*v.ventana(), static_cast<int>(it - botones.begin()));
+      });
+    };
+  }
   int boton = p[1] == "retorno" ? 0 : enteroInt(p[1], "el botón de la hoja", minimoInt, maximoInt);
   return [=](Sesion& s) {
     s.enPanel([&](ui::PanelPreferencias& v) {
       if (!sim::responderHoja(*v.ventana(), boton)) s.nota("sesión", "no hay hoja que responder");
     });
   };
+}
+
+Hacer ordenClic(const Palabras& p, Contexto&) {
+  std::string id = cualquierControl(p[1]);
+  return [=](Sesion& s) { s.enControl<ui::Vista>(id, [](ui::Vista& v) { sim::clic(v); }); };
+}
+
+Hacer ordenFoco(const Palabras& p, Contexto&) {
+  if (p[1] == "ninguno") {
+    return [](Sesion& s) {
+      s.enPanel([&](ui::PanelPreferencias& v) {
+        if (!v.ventana()->hacerPrimerRespondedor(nullptr)) {
+          s.nota("sesión", "el control con el foco no lo suelta");
+        }
+      });
+    };
+  }
+  std::string id = cualquierControl(p[1]);
+  return [=](Sesion& s) {
+    s.enControl<ui::Vista>(id, [&](ui::Vista& v) {
+      if (!v.ventana()->hacerPrimerRespondedor(&v)) {
+        s.nota("sesión", "«" + id + "» no toma el foco");
+      }
+    });
+  };
+}
+
+Hacer ordenTeclear(const Palabras& p, Contexto&) {
+  std::u16string tecla = p[1] == "espacio" ? u" " : plataforma::aUtf16(p[1]);
+  int codigo = enteroInt(p[2], "el código de tecla", 0, codigoTeclaMaximo);
+  plataforma::BanderasEvento b = 0;
+  for (std::size_t i = 3; i < p.size(); ++i) b |= modificador(p[i]);
+  return [=](Sesion& s) {
+    s.enPanel([&](ui::PanelPreferencias& v) {
+      sim::teclear(*v.ventana(),
+                   ui::EventoTecla{ui::teclaAbajo, tecla, b, static_cast<std::uint16_t>(codigo)});
+    });
+  };
+}
+
+Hacer ordenVer(const Palabras& p, Contexto&) {
+  std::string id = cualquierControl(p[1]);
+  return [=](Sesion& s) {
+    s.enControl<ui::Vista>(id, [&](ui::Vista& v) { s.nota("control", id + ": " + comoEsta(v)); });
+  };
+}
+
+Hacer ordenSalirPreferencias(const Palabras&, Contexto&) {
+  return [](Sesion& s) { s.salirDePreferencias(); };
 }
 
 }  // namespace sesion::lectura

@@ -6,6 +6,7 @@
 #include "almacen_preferencias.h"
 #include "guion.h"
 #include "mundo/svg.h"
+#include "plataforma/avisos.h"
 #include "plataforma/texto.h"
 
 namespace sesion {
@@ -86,6 +87,56 @@ void Sesion::arrancarAgente() {
   mundo_->arrancar(mundo_->rutaPanel() +
                    "/Contents/Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent");
   vigilar();
+}
+
+void Sesion::avisoAjeno(const std::string& nombre, const std::optional<std::string>& objeto) {
+  if (ajeno_ == 0) ajeno_ = mundo_->crearProceso("Script Editor");
+  mundo_->en(ajeno_, [&] {
+    plataforma::centroDistribuido().publicar(
+        nombre, objeto ? std::optional<std::string_view>(*objeto) : std::nullopt);
+  });
+  vigilar();
+}
+
+void Sesion::salirDePreferencias() {
+  anfitrion_->soltar();
+  nota("sesión", "se sale de Preferencias del Sistema: suelta el panel");
+  vigilar();
+}
+
+namespace {
+
+std::string textoReloj(const sim::InfoReloj& r, double ahora) {
+  char texto[96];
+  // Un reloj dormido espera 1e9 s: no es una hora que enseñar.
+  if (r.proximaFecha - ahora > 1e8) {
+    std::snprintf(texto, sizeof texto, "dormido");
+  } else {
+    std::snprintf(texto, sizeof texto, "en t=%.3f", r.proximaFecha);
+  }
+  std::string t = texto;
+  if (r.intervalo > 0 && r.intervalo < 1e8) {
+    std::snprintf(texto, sizeof texto, ", cada %g s", r.intervalo);
+    t += texto;
+  }
+  return t;
+}
+
+}  // namespace
+
+void Sesion::verRelojes(bool delAgente) {
+  std::vector<int> pids =
+      delAgente ? mundo_->pids("VadriloAgent") : std::vector<int>{anfitrion_->pid()};
+  const std::string quien = delAgente ? "VadriloAgent" : "System Preferences";
+  if (pids.empty()) return nota("relojes", quien + " no está en marcha");
+  for (int pid : pids) {
+    std::string lista;
+    for (const auto& r : mundo_->relojes(pid)) {
+      lista += (lista.empty() ? "" : "; ") + textoReloj(r, mundo_->ahora());
+    }
+    nota("relojes",
+         quien + "[" + std::to_string(pid) + "]: " + (lista.empty() ? "ninguno" : lista));
+  }
 }
 
 void Sesion::enPanel(const std::function<void(plataforma::ui::PanelPreferencias&)>& f) {
@@ -170,6 +221,19 @@ void Sesion::vigilar() {
   }
 }
 
+// Una hoja que aparece se enseña entera: su mensaje, su texto y sus botones.
+void Sesion::vigilarHoja(const plataforma::ui::PanelPreferencias* p) {
+  const plataforma::ui::Alerta* hoja =
+      p != nullptr && p->ventana() != nullptr ? p->ventana()->hoja() : nullptr;
+  if (hoja == hojaVista_) return;
+  hojaVista_ = hoja;
+  if (hoja == nullptr) return nota("hoja", "cerrada");
+  std::string botones;
+  for (const auto& b : hoja->botones()) botones += (botones.empty() ? "" : ", ") + ("«" + b + "»");
+  nota("hoja", "«" + hoja->mensaje() + "» «" + hoja->informativo() + "» botones " + botones +
+                   " (por defecto el primero)");
+}
+
 void Sesion::vigilarPanel() {
   const plataforma::ui::PanelPreferencias* p = panel();
   // Un panel soltado y otro cargado después pueden caer en la misma dirección: cuenta la carga.
@@ -183,6 +247,7 @@ void Sesion::vigilarPanel() {
     estadoVisto_ = texto("estado");
     avisoVisto_ = texto("aviso");
   }
+  vigilarHoja(p);
   if (estadoVisto_ == nullptr || avisoVisto_ == nullptr) return;
   if (estadoVisto_->texto() != estado_) {
     estado_ = estadoVisto_->texto();

@@ -51,6 +51,12 @@ class Sesion {
   }
   // Arranca el agente del paquete instalado, como quien lo abre a mano.
   void arrancarAgente();
+  // Un aviso distribuido publicado por un proceso ajeno a Vadrilo.
+  void avisoAjeno(const std::string& nombre, const std::optional<std::string>& objeto);
+  // Se sale de Preferencias del Sistema: el anfitrión suelta el panel.
+  void salirDePreferencias();
+  // Escribe en la línea de tiempo los relojes armados del agente o del panel.
+  void verRelojes(bool delAgente);
   // Corre en un proceso aparte que hace de usuario con un editor (preferencias a mano).
   void aMano(const std::function<void()>& f);
 
@@ -66,6 +72,7 @@ class Sesion {
  private:
   void vigilar();
   void vigilarPanel();
+  void vigilarHoja(const plataforma::ui::PanelPreferencias* p);
   void vigilarPreferencias();
   struct Vigilado {
     std::string dominio;
@@ -78,12 +85,14 @@ class Sesion {
   std::unique_ptr<sim::Mundo> mundo_;
   std::unique_ptr<sim::Anfitrion> anfitrion_;
   int editor_;
+  int ajeno_ = 0;  // el proceso que publica avisos ajenos; se crea al primero
   std::FILE* salida_;
   bool json_;
   std::size_t escrito_ = 0;
   // Los textos del panel que se vigilan, buscados una vez por cada panel que se carga.
   const plataforma::ui::PanelPreferencias* panelVisto_ = nullptr;
   int cargaVista_ = 0;
+  const plataforma::ui::Alerta* hojaVista_ = nullptr;
   const plataforma::ui::CampoTexto *estadoVisto_ = nullptr, *avisoVisto_ = nullptr;
   std::string estado_, aviso_;
   bool avisoVisible_ = false;

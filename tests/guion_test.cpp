@@ -101,6 +101,27 @@ const std::vector<CasoError>& casosError() {
       // Lo de siempre sigue igual.
       {"abrir-panel\nesperar dos", 2, "esperar: se esperaba un número para los segundos, no «dos»"},
       {"saltar 3", 1, "orden desconocida «saltar»"},
+      // Las órdenes de la persona, el sistema alrededor y los procesos.
+      {"clic invertirDiagonal", 1, "clic: el panel no tiene ningún control «invertirDiagonal»"},
+      {"ver", 1, "ver: se esperaba «ver CAMPO»"},
+      {"foco", 1, "foco: se esperaba «foco CAMPO|ninguno»"},
+      {"teclear k 70000", 1, "teclear: el código de tecla va de 0 a 65535, no «70000»"},
+      {"teclear k 40 hiper", 1,
+       "teclear: modificador desconocido «hiper» (mayus, control, opcion, comando, bloqmayus)"},
+      {"hoja tecla", 1, "hoja: se esperaba un número para el botón de la hoja, no «tecla»"},
+      {"agente dormir", 1, "agente: se esperaba parar, matar o arrancar"},
+      {"aviso", 1, "aviso: se esperaba «aviso NOMBRE [OBJETO]»"},
+      {"tap apagar", 1, "tap: se esperaba desactivar-tiempo o desactivar-usuario"},
+      {"hid error", 1, "hid: falta el código del error"},
+      {"hid error 0", 1, "hid: un error no es 0 (0 es «bien»)"},
+      {"hid error 1e20", 1, "hid: el código va de -2147483648 a 2147483647, no «1e20»"},
+      {"hid roto", 1, "hid: se esperaba bien, sin-abrir o error"},
+      {"dock quizas", 1, "dock: se esperaba con-funcion o sin-funcion"},
+      {"fallar eventos -1", 1, "fallar: cuántas creaciones va de 0 a 2147483647, no «-1»"},
+      {"fallar lista-procesos tal", 1, "fallar: se esperaba si o no"},
+      {"fallar papelera si", 1, "fallar: se esperaba eventos o lista-procesos"},
+      {"relojes launchd", 1, "relojes: se esperaba agente o panel"},
+      {"salir-preferencias ya", 1, "salir-preferencias: se esperaba «salir-preferencias»"},
   };
   return casos;
 }
