@@ -4,7 +4,7 @@
 set -euo pipefail
 
 paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libxml2-dev clang-format)
+  libbenchmark-dev libxml2-dev clang-format nlohmann-json3-dev)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")

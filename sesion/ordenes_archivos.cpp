@@ -1,5 +1,8 @@
 // Las órdenes de las preferencias y de los archivos: lo que se escribe a mano, la aplicación que
 // se elige y el dibujo del panel.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -111,6 +114,133 @@ Hacer ordenPreferencia(const Palabras& p, Contexto&) {
 Hacer ordenDibujar(const Palabras& p, Contexto&) {
   std::string ruta = p[1];
   return [=](Sesion& s) { s.dibujar(ruta); };
+}
+
+namespace {
+
+// Los dominios con nombre corto; cualquier otro se escribe entero ("com.ejemplo.algo").
+std::string dominioDe(const std::string& d) {
+  static const std::map<std::string, std::string> cortos = {
+      {"vadrilo", vadrilo::dominioApp},
+      {"global", std::string(plataforma::cualquierAplicacion)},
+      {"atajos", "com.apple.symbolichotkeys"},
+      {"inicio", "com.apple.loginwindow"}};
+  if (auto it = cortos.find(d); it != cortos.end()) return it->second;
+  // El dominio es el nombre de su archivo: nada de carpetas ni de nombres especiales.
+  if (d.empty() || d.front() == '.' || d.find('/') != std::string::npos || d.size() > 200) {
+    throw Fallo{"dominio no válido " + citado(d) +
+                " (vadrilo, global, atajos, inicio o un nombre "
+                "como com.ejemplo.algo)"};
+  }
+  return d;
+}
+
+// Un valor en JSON: true/false, números (enteros sin punto), textos, listas y diccionarios.
+Valor desdeJson(const nlohmann::json& j, int hondura) {
+  if (hondura > 64) throw Fallo{"el valor anida demasiado"};
+  switch (j.type()) {
+    case nlohmann::json::value_t::boolean:
+      return Valor::booleano(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return Valor::entero(j.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(maximo64)) {
+        throw Fallo{"un entero no cabe en 64 bits"};
+      }
+      return Valor::entero(static_cast<std::int64_t>(j.get<std::uint64_t>()));
+    case nlohmann::json::value_t::number_float:
+      return Valor::real(j.get<double>());
+    case nlohmann::json::value_t::string:
+      return Valor::cadena(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      plataforma::Arreglo a;
+      for (const auto& e : j) a.push_back(desdeJson(e, hondura + 1));
+      return Valor::arreglo(std::move(a));
+    }
+    case nlohmann::json::value_t::object: {
+      plataforma::Diccionario d;
+      for (const auto& [k, v] : j.items()) d.insert_or_assign(k, desdeJson(v, hondura + 1));
+      return Valor::diccionario(std::move(d));
+    }
+    default:
+      throw Fallo{"el valor JSON no puede ser null"};
+  }
+}
+
+// Lo que queda de la línea desde la palabra i, con un blanco entre palabras.
+std::string resto(const Palabras& p, std::size_t i) {
+  std::string r;
+  for (; i < p.size(); ++i) r += (r.empty() ? "" : " ") + p[i];
+  return r;
+}
+
+// Una ruta del usuario: "~/..." dentro de su carpeta, sin salir de ella con "..".
+std::string rutaDeUsuario(const std::string& r) {
+  if (!r.starts_with("~/") || r.size() < 3) {
+    throw Fallo{"la ruta va en la carpeta del usuario, como ~/Library/Preferences/algo.plist"};
+  }
+  for (const auto& parte : std::filesystem::path(r.substr(2))) {
+    if (parte == "..") throw Fallo{"la ruta no puede salir de la carpeta del usuario con «..»"};
+  }
+  return r.substr(2);
+}
+
+// Bytes escritos como pares hexadecimales ("62706c697374").
+std::string bytesHex(const std::string& h) {
+  if (h.size() % 2 != 0 || h.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    throw Fallo{"se esperaban bytes en hexadecimal, por pares, no " + citado(h)};
+  }
+  std::string r;
+  for (std::size_t i = 0; i < h.size(); i += 2) {
+    r += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  }
+  return r;
+}
+
+}  // namespace
+
+// "valor DOMINIO CLAVE JSON": cualquier dominio, cualquier forma (los atajos con su anidado).
+Hacer ordenValor(const Palabras& p, Contexto&) {
+  std::string dominio = dominioDe(p[1]), clave = p[2];
+  std::optional<Valor> v;
+  if (!(p.size() == 4 && p[3] == "borrar")) {
+    nlohmann::json j = nlohmann::json::parse(resto(p, 3), nullptr, false);
+    if (j.is_discarded()) throw Fallo{"el valor no es JSON: " + citado(resto(p, 3))};
+    v = desdeJson(j, 0);
+  }
+  return [=](Sesion& s) {
+    s.aMano([&] {
+      plataforma::sincronizarApp(dominio);
+      plataforma::ponerValorApp(clave, v, dominio);
+      plataforma::sincronizarApp(dominio);
+    });
+  };
+}
+
+// "archivo texto|hex|borrar RUTA [...]": los bytes de un archivo del usuario, tal cual.
+Hacer ordenArchivo(const Palabras& p, Contexto&) {
+  const std::string& que = p[1];
+  std::string ruta = rutaDeUsuario(p[2]);
+  if (que == "borrar") {
+    if (p.size() != 3) throw Fallo{"«borrar» no lleva más"};
+    return [=](Sesion& s) { s.borrarArchivo(ruta); };
+  }
+  std::string bytes;
+  if (que == "texto") {
+    bytes = resto(p, 3) + "\n";
+  } else if (que == "hex") {
+    if (p.size() != 4) throw Fallo{"«hex» lleva los bytes en una sola palabra"};
+    bytes = bytesHex(p[3]);
+  } else {
+    throw Fallo{"se esperaba texto, hex o borrar"};
+  }
+  return [=](Sesion& s) { s.escribirArchivo(ruta, bytes); };
+}
+
+// "ver-archivo RUTA": lo que hay en un archivo del usuario, leído como lista de propiedades.
+Hacer ordenVerArchivo(const Palabras& p, Contexto&) {
+  std::string ruta = rutaDeUsuario(p[1]);
+  return [=](Sesion& s) { s.verArchivo(ruta); };
 }
 
 }  // namespace sesion::lectura

@@ -1,11 +1,14 @@
 #include "sesion.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "agent/nombres.h"
 #include "almacen_preferencias.h"
 #include "guion.h"
 #include "mundo/svg.h"
+#include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
 #include "plataforma/texto.h"
 
@@ -96,6 +99,43 @@ void Sesion::avisoAjeno(const std::string& nombre, const std::optional<std::stri
         nombre, objeto ? std::optional<std::string_view>(*objeto) : std::nullopt);
   });
   vigilar();
+}
+
+void Sesion::escribirArchivo(const std::string& ruta, const std::string& bytes) {
+  std::filesystem::path destino = mundo_->home() / ruta;
+  std::error_code ec;
+  std::filesystem::create_directories(destino.parent_path(), ec);
+  std::ofstream salida(destino, std::ios::binary | std::ios::trunc);
+  salida << bytes;
+  salida.close();
+  nota("archivo", (salida ? "a mano, escribe ~/" : "a mano, no pudo escribir ~/") + ruta + " (" +
+                      std::to_string(bytes.size()) + " bytes)");
+  vigilar();
+}
+
+void Sesion::borrarArchivo(const std::string& ruta) {
+  std::error_code ec;
+  bool borrado = std::filesystem::remove(mundo_->home() / ruta, ec);
+  nota("archivo", (borrado ? "a mano, borra ~/" : "a mano, no había ~/") + ruta);
+  vigilar();
+}
+
+void Sesion::verArchivo(const std::string& ruta) {
+  std::optional<plataforma::Diccionario> d;
+  mundo_->en(editor_,
+             [&] { d = plataforma::leerDiccionarioDeArchivo((mundo_->home() / ruta).string()); });
+  std::error_code ec;
+  if (!d) {
+    return nota("archivo", "~/" + ruta +
+                               (std::filesystem::exists(mundo_->home() / ruta, ec)
+                                    ? ": no es una lista de propiedades legible"
+                                    : ": no existe"));
+  }
+  std::string texto;
+  for (const auto& [k, v] : *d) {
+    texto += (texto.empty() ? "" : ", ") + k + " = " + plataforma::describir(v);
+  }
+  nota("archivo", "~/" + ruta + ": " + (texto.empty() ? "vacío" : texto));
 }
 
 void Sesion::salirDePreferencias() {

@@ -55,6 +55,11 @@ class Sesion {
   void avisoAjeno(const std::string& nombre, const std::optional<std::string>& objeto);
   // Se sale de Preferencias del Sistema: el anfitrión suelta el panel.
   void salirDePreferencias();
+  // Archivos de la carpeta del usuario (rutas relativas a ella), tocados a mano por el usuario.
+  void escribirArchivo(const std::string& ruta, const std::string& bytes);
+  void borrarArchivo(const std::string& ruta);
+  // Escribe en la línea de tiempo lo que hay en el archivo, como lista de propiedades.
+  void verArchivo(const std::string& ruta);
   // Escribe en la línea de tiempo los relojes armados del agente o del panel.
   void verRelojes(bool delAgente);
   // Corre en un proceso aparte que hace de usuario con un editor (preferencias a mano).

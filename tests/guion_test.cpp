@@ -122,6 +122,19 @@ const std::vector<CasoError>& casosError() {
       {"fallar papelera si", 1, "fallar: se esperaba eventos o lista-procesos"},
       {"relojes launchd", 1, "relojes: se esperaba agente o panel"},
       {"salir-preferencias ya", 1, "salir-preferencias: se esperaba «salir-preferencias»"},
+      // Los archivos y los dominios: nunca fuera de la carpeta del usuario.
+      {"valor ../x clave 1", 1,
+       "valor: dominio no válido «../x» (vadrilo, global, atajos, inicio o un nombre como "
+       "com.ejemplo.algo)"},
+      {"valor vadrilo Clave {\"a\": ", 1, "valor: el valor no es JSON: «{\"a\":»"},
+      {"valor vadrilo Clave null", 1, "valor: el valor JSON no puede ser null"},
+      {"archivo texto /etc/passwd hola", 1,
+       "archivo: la ruta va en la carpeta del usuario, como ~/Library/Preferences/algo.plist"},
+      {"archivo texto ~/../../etc/x hola", 1,
+       "archivo: la ruta no puede salir de la carpeta del usuario con «..»"},
+      {"archivo hex ~/a.plist 6g", 1,
+       "archivo: se esperaban bytes en hexadecimal, por pares, no «6g»"},
+      {"archivo mover ~/a x", 1, "archivo: se esperaba texto, hex o borrar"},
   };
   return casos;
 }
