@@ -64,6 +64,7 @@ Hacer ordenMover(const Palabras& p, Contexto& c);
 Hacer ordenBoton(const Palabras& p, Contexto& c);
 Hacer ordenArrastrar(const Palabras& p, Contexto& c);
 Hacer ordenModificadores(const Palabras& p, Contexto& c);
+Hacer ordenEvento(const Palabras& p, Contexto& c);
 
 // Los controles del panel (ordenes_panel.cpp).
 Hacer ordenAbrirPanel(const Palabras& p, Contexto& c);

@@ -1,5 +1,12 @@
 // Las órdenes del ratón y del teclado: lo que llega al sistema como eventos.
+#include <charconv>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "agent/nombres.h"
 
 #include "ordenes.h"
 #include "sesion.h"
@@ -86,6 +93,81 @@ Hacer ordenModificadores(const Palabras& p, Contexto&) {
   return [=](Sesion& s) {
     s.mundo().inyectar(s.mundo().ahora(), plataforma::tipoBanderasCambiadas, {}, b);
   };
+}
+
+namespace {
+
+// Los tipos de evento por su nombre (o su número del sistema).
+const std::map<std::string, plataforma::TipoEvento> tiposDeEvento = {
+    {"izquierdo-abajo", plataforma::tipoIzquierdoAbajo},
+    {"izquierdo-arriba", plataforma::tipoIzquierdoArriba},
+    {"derecho-abajo", plataforma::tipoDerechoAbajo},
+    {"derecho-arriba", plataforma::tipoDerechoArriba},
+    {"movido", plataforma::tipoMovido},
+    {"izquierdo-arrastrado", plataforma::tipoIzquierdoArrastrado},
+    {"derecho-arrastrado", plataforma::tipoDerechoArrastrado},
+    {"tecla-abajo", plataforma::tipoTeclaAbajo},
+    {"tecla-arriba", plataforma::tipoTeclaArriba},
+    {"banderas", plataforma::tipoBanderasCambiadas},
+    {"rueda", plataforma::tipoRueda},
+    {"otro-abajo", plataforma::tipoOtroAbajo},
+    {"otro-arriba", plataforma::tipoOtroArriba},
+    {"otro-arrastrado", plataforma::tipoOtroArrastrado}};
+
+plataforma::TipoEvento tipoDeEvento(const std::string& s) {
+  if (auto it = tiposDeEvento.find(s); it != tiposDeEvento.end()) return it->second;
+  if (s.find_first_not_of("0123456789") == std::string::npos) {
+    return static_cast<plataforma::TipoEvento>(entero(s, "el tipo", 0, 0xFFFFFFFF));
+  }
+  std::string nombres;
+  for (const auto& [n, t] : tiposDeEvento) nombres += (nombres.empty() ? "" : ", ") + n;
+  throw Fallo{"tipo de evento desconocido " + citado(s) + " (" + nombres + ", o su número)"};
+}
+
+// Las banderas en hexadecimal (0x100000) o en decimal.
+plataforma::BanderasEvento banderasDe(const std::string& s) {
+  if (s.starts_with("0x") || s.starts_with("0X")) {
+    plataforma::BanderasEvento b = 0;
+    auto [fin, ec] = std::from_chars(s.data() + 2, s.data() + s.size(), b, 16);
+    if (ec != std::errc() || fin != s.data() + s.size() || s.size() == 2) {
+      throw Fallo{"se esperaban unas banderas en hexadecimal, no " + citado(s)};
+    }
+    return b;
+  }
+  return static_cast<plataforma::BanderasEvento>(entero(s, "las banderas", 0, maximo64));
+}
+
+}  // namespace
+
+// "evento TIPO [CAMPO=VALOR...] [banderas=B] [en X Y] [marcado]": cualquier evento del
+// hardware, con cualquier campo de 64 bits; "marcado" lleva la marca de los del agente.
+Hacer ordenEvento(const Palabras& p, Contexto&) {
+  plataforma::TipoEvento tipo = tipoDeEvento(p[1]);
+  std::vector<std::pair<plataforma::CampoEvento, std::int64_t>> campos;
+  plataforma::BanderasEvento banderas = 0;
+  std::optional<plataforma::Punto> en;
+  for (std::size_t i = 2; i < p.size(); ++i) {
+    const std::string& w = p[i];
+    if (w == "marcado") {
+      campos.emplace_back(plataforma::campoDatosUsuario, vadrilo::marcaVadrilo);
+    } else if (w == "en") {
+      if (i + 2 >= p.size()) throw Fallo{"«en» lleva X e Y"};
+      en = plataforma::Punto{static_cast<float>(movimiento(p[i + 1], "X")),
+                             static_cast<float>(movimiento(p[i + 2], "Y"))};
+      i += 2;
+    } else if (w.starts_with("banderas=")) {
+      banderas = banderasDe(w.substr(9));
+    } else if (auto igual = w.find('='); igual != std::string::npos) {
+      auto campo = static_cast<plataforma::CampoEvento>(
+          entero(w.substr(0, igual), "el número de campo", 0, plataforma::numeroDeCampos - 1));
+      campos.emplace_back(campo,
+                          entero(w.substr(igual + 1), "el valor del campo", minimo64, maximo64));
+    } else {
+      throw Fallo{"se esperaba CAMPO=VALOR, banderas=B, en X Y o marcado, no " + citado(w)};
+    }
+  }
+  return
+      [=](Sesion& s) { s.mundo().inyectarEvento(s.mundo().ahora(), tipo, campos, banderas, en); };
 }
 
 }  // namespace sesion::lectura

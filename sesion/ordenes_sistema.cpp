@@ -2,6 +2,8 @@
 // que falla, el Dock sin su función, las creaciones de eventos y la lista de procesos que
 // fallan a propósito, y los relojes que tiene armados un proceso.
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "ordenes.h"
 #include "sesion.h"
@@ -44,12 +46,20 @@ Hacer ordenFallar(const Palabras& p, Contexto&) {
     int n = enteroInt(p[2], "cuántas creaciones", 0, maximoInt);
     return [=](Sesion& s) { s.mundo().fallarCreaciones(n); };
   }
-  if (p[1] == "lista-procesos") {
-    if (p[2] != "si" && p[2] != "no") throw Fallo{"se esperaba si o no"};
-    bool falla = p[2] == "si";
-    return [=](Sesion& s) { s.mundo().fallarListaProcesos(falla); };
+  using Fallar = void (sim::Mundo::*)(bool);
+  static const std::map<std::string, Fallar> interruptores = {
+      {"lista-procesos", &sim::Mundo::fallarListaProcesos},
+      {"launchctl", &sim::Mundo::fallarLaunchctl},
+      {"lanzar", &sim::Mundo::fallarLanzamientos},
+      {"papelera", &sim::Mundo::fallarPapelera}};
+  auto it = interruptores.find(p[1]);
+  if (it == interruptores.end()) {
+    throw Fallo{"se esperaba eventos, lista-procesos, launchctl, lanzar o papelera"};
   }
-  throw Fallo{"se esperaba eventos o lista-procesos"};
+  if (p[2] != "si" && p[2] != "no") throw Fallo{"se esperaba si o no"};
+  bool falla = p[2] == "si";
+  Fallar f = it->second;
+  return [=](Sesion& s) { (s.mundo().*f)(falla); };
 }
 
 Hacer ordenRelojes(const Palabras& p, Contexto&) {

@@ -119,7 +119,18 @@ const std::vector<CasoError>& casosError() {
       {"dock quizas", 1, "dock: se esperaba con-funcion o sin-funcion"},
       {"fallar eventos -1", 1, "fallar: cuántas creaciones va de 0 a 2147483647, no «-1»"},
       {"fallar lista-procesos tal", 1, "fallar: se esperaba si o no"},
-      {"fallar papelera si", 1, "fallar: se esperaba eventos o lista-procesos"},
+      {"fallar dock si", 1,
+       "fallar: se esperaba eventos, lista-procesos, launchctl, lanzar o papelera"},
+      {"evento volar", 1,
+       "evento: tipo de evento desconocido «volar» (banderas, derecho-abajo, derecho-arrastrado, "
+       "derecho-arriba, izquierdo-abajo, izquierdo-arrastrado, izquierdo-arriba, movido, "
+       "otro-abajo, otro-arrastrado, otro-arriba, rueda, tecla-abajo, tecla-arriba, o su número)"},
+      {"evento rueda 128=1", 1, "evento: el número de campo va de 0 a 127, no «128»"},
+      {"evento rueda banderas=0xZZ", 1,
+       "evento: se esperaban unas banderas en hexadecimal, no «0xZZ»"},
+      {"evento movido en 3", 1, "evento: «en» lleva X e Y"},
+      {"evento movido deprisa", 1,
+       "evento: se esperaba CAMPO=VALOR, banderas=B, en X Y o marcado, no «deprisa»"},
       {"relojes launchd", 1, "relojes: se esperaba agente o panel"},
       {"salir-preferencias ya", 1, "salir-preferencias: se esperaba «salir-preferencias»"},
       // Los archivos y los dominios: nunca fuera de la carpeta del usuario.

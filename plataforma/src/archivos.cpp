@@ -166,6 +166,10 @@ int ejecutarTarea(const std::string& ruta, const std::vector<std::string>& argum
   m.anotar("tarea", lineaDeOrden(m, ruta, argumentos));
   std::string motivo;
   std::optional<interno::EntradaPrograma> entrada = interno::programaDe(m, ruta, &motivo);
+  if (m.fallaLaunchctl && ruta == "/bin/launchctl") {
+    entrada.reset();
+    motivo = "falla a propósito";
+  }
   if (!entrada) {
     m.anotar("tarea", "no se pudo lanzar " + interno::rutaLegible(m, ruta) + " (" + motivo + ")");
     throw ExcepcionToolkit("no se pudo lanzar la tarea: " + ruta);
@@ -207,6 +211,10 @@ bool reciclar(const std::string& carpeta, const std::vector<std::string>& nombre
   const fs::path papelera = m.home / ".Trash";
   std::error_code ec;
   fs::create_directory(papelera, ec);
+  if (m.fallaPapelera) {
+    m.anotar("papelera", "no acepta nada (falla a propósito)");
+    return false;
+  }
   bool todos = true;
   for (const std::string& nombre : nombres) {
     todos = reciclarUno(m, carpeta, nombre, papelera) && todos;
@@ -237,6 +245,22 @@ void Mundo::fallarListaProcesos(bool falla) {
   estado().fallaListaProcesos = falla;
   estado().anotar("sistema",
                   falla ? "la lista de procesos falla" : "la lista de procesos responde");
+}
+
+void Mundo::fallarLaunchctl(bool falla) {
+  estado().fallaLaunchctl = falla;
+  estado().anotar("sistema", falla ? "/bin/launchctl no se puede lanzar" : "/bin/launchctl vuelve");
+}
+
+void Mundo::fallarLanzamientos(bool falla) {
+  estado().fallanLanzamientos = falla;
+  estado().anotar("sistema", falla ? "el espacio de trabajo no abre aplicaciones"
+                                   : "el espacio de trabajo abre aplicaciones");
+}
+
+void Mundo::fallarPapelera(bool falla) {
+  estado().fallaPapelera = falla;
+  estado().anotar("sistema", falla ? "la Papelera no acepta nada" : "la Papelera acepta");
 }
 
 const std::vector<SenalVista>& Mundo::senales() const {

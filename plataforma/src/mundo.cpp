@@ -170,8 +170,9 @@ namespace {
 // saltos que haga la curva con ellos.
 class Inyeccion final : public plataforma::interno::Agendable {
  public:
-  Inyeccion(plataforma::Evento e, bool mueveCursor) : e_(e) {
-    e_.deHardware = true;
+  // Sin ubicación propia, un evento del hardware toma la del cursor al entrar en la cadena.
+  Inyeccion(plataforma::Evento e, bool mueveCursor, bool conUbicacion = false) : e_(e) {
+    e_.deHardware = !conUbicacion;
     e_.mueveCursor = mueveCursor;
   }
   void disparar() override {
@@ -194,6 +195,20 @@ void Mundo::inyectar(double tiempo, TipoEvento tipo,
     if (c < plataforma::numeroDeCampos) e.campos[c] = v;
   }
   auto* a = new Inyeccion(e, false);
+  estado_->agenda.agendar(*a, tiempo);
+}
+
+void Mundo::inyectarEvento(double tiempo, TipoEvento tipo,
+                           const std::vector<std::pair<CampoEvento, std::int64_t>>& campos,
+                           BanderasEvento banderas, std::optional<Punto> ubicacion) {
+  plataforma::Evento e;
+  e.tipo = tipo;
+  e.banderas = banderas;
+  if (ubicacion) e.ubicacion = *ubicacion;
+  for (auto [c, v] : campos) {
+    if (c < plataforma::numeroDeCampos) e.campos[c] = v;
+  }
+  auto* a = new Inyeccion(e, false, ubicacion.has_value());
   estado_->agenda.agendar(*a, tiempo);
 }
 

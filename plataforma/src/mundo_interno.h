@@ -220,6 +220,7 @@ struct EstadoMundo {
   std::map<std::string, void*> modulos;  // los cargados del disco, por ruta (modulos.cpp)
   std::string rutaPanel;
   bool fallaListaProcesos = false;
+  bool fallaLaunchctl = false, fallanLanzamientos = false, fallaPapelera = false;
   std::vector<sim::TareaVista> tareas;
   std::vector<sim::SenalVista> senales;
   std::vector<std::string> lanzadas;

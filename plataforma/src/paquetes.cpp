@@ -186,6 +186,10 @@ Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
 bool abrirAplicacion(EstadoMundo& m, const std::string& ruta) {
   m.lanzadas.push_back(ruta);
   const std::string legible = rutaLegible(m, ruta);
+  if (m.fallanLanzamientos) {
+    m.anotar("sistema", "lanzar " + legible + ": falla a propósito");
+    return false;
+  }
   std::optional<std::string> ejecutable = ejecutableDeAplicacion(ruta);
   if (!ejecutable) {
     m.anotar("sistema", "lanzar " + legible + ": no es una aplicación");

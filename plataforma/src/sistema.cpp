@@ -46,7 +46,11 @@ std::optional<UrlArchivo> urlDeRuta(const char* ruta, std::size_t longitud, bool
 int abrirUrl(const UrlArchivo& url) {
   auto& m = interno::mundo();
   interno::Proceso& p = interno::procesoActualOAbortar("abrirUrl");
-  int codigo = esAplicacion(url.ruta()) ? 0 : errorArchivoNoEncontrado;
+  // Con los lanzamientos fallando a propósito, LaunchServices responde su error desconocido.
+  constexpr int errorDesconocidoLanzamiento = -10810;
+  int codigo = m.fallanLanzamientos       ? errorDesconocidoLanzamiento
+               : esAplicacion(url.ruta()) ? 0
+                                          : errorArchivoNoEncontrado;
   m.alrededor.abiertas.push_back(
       sim::AplicacionAbierta{m.agenda.ahora(), p.pid, url.ruta(), codigo});
   m.anotar("sistema", "abrir " + url.ruta() +

@@ -186,6 +186,11 @@ class Mundo {
   void inyectar(double tiempo, TipoEvento tipo,
                 std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos = {},
                 BanderasEvento banderas = 0);
+  // Un evento de cualquier tipo con cualquier campo; con ubicación, entra con ella en vez de
+  // tomar la del cursor.
+  void inyectarEvento(double tiempo, TipoEvento tipo,
+                      const std::vector<std::pair<CampoEvento, std::int64_t>>& campos,
+                      BanderasEvento banderas, std::optional<Punto> ubicacion);
   // Una muesca de rueda de ratón: dv y dh líneas (con su equivalente en coma fija y a diez
   // píxeles por línea), no continua salvo que se diga.
   void inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh = 0,
@@ -247,6 +252,11 @@ class Mundo {
 
   // Procesos, señales, Papelera.
   void fallarListaProcesos(bool falla);
+  // /bin/launchctl que no se puede lanzar, el espacio de trabajo que no abre aplicaciones y la
+  // Papelera que no acepta nada: fallan a propósito mientras se diga.
+  void fallarLaunchctl(bool falla);
+  void fallarLanzamientos(bool falla);
+  void fallarPapelera(bool falla);
   const std::vector<SenalVista>& senales() const;
   std::filesystem::path papelera() const;
   const std::vector<std::string>& aplicacionesLanzadas() const;
