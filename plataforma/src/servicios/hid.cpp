@@ -1,7 +1,7 @@
 // Pantallas y cursor del servidor de ventanas simulado, y el sistema HID.
 #include <algorithm>
 
-#include "mundo_interno.h"
+#include "interior/mundo_interno.h"
 #include "plataforma/hid.h"
 
 namespace plataforma {

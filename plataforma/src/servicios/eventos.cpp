@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mundo_interno.h"
+#include "interior/mundo_interno.h"
 
 namespace plataforma {
 namespace interno {

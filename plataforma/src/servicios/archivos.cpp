@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "almacen_preferencias.h"
-#include "launchd.h"
+#include "interior/almacen_preferencias.h"
+#include "interior/launchd.h"
 
 namespace plataforma {
 namespace interno {

@@ -9,9 +9,9 @@
 #include <limits>
 #include <system_error>
 
-#include "launchd.h"
-#include "modulos.h"
-#include "mundo_interno.h"
+#include "interior/launchd.h"
+#include "interior/modulos.h"
+#include "interior/mundo_interno.h"
 
 namespace sim {
 
