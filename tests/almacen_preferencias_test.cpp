@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "ayudas_archivos.h"
-#include "listas_hondas.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/listas_hondas.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "agent/curva.h"
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 #include "plataforma/eventos.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "almacen_preferencias.h"
-#include "ayudas_archivos.h"
+#include "soporte/ayudas_archivos.h"
 #include "mundo/mundo.h"
 #include "plataforma/archivos.h"
 

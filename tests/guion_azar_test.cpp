@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 #include "sesion/guion.h"
 #include "sesion/sesion.h"
 

@@ -7,7 +7,7 @@
 
 #include "agent/ajustes.h"
 #include "agent/prueba.h"
-#include "ayudas_panel.h"
+#include "soporte/ayudas_panel.h"
 #include "mundo/usuario.h"
 #include "plataforma/preferencias.h"
 

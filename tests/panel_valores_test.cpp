@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "almacen_preferencias.h"
-#include "ayudas_panel.h"
+#include "soporte/ayudas_panel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ayudas_panel.h"
+#include "soporte/ayudas_panel.h"
 #include "mundo/anfitrion.h"
 #include "mundo/usuario.h"
 #include "pane/controles.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "almacen_preferencias.h"
-#include "ayudas.h"
-#include "ayudas_archivos.h"
-#include "listas_hondas.h"
+#include "soporte/ayudas.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/listas_hondas.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "agent/ajustes.h"
 #include "almacen_preferencias.h"
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 #include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "agent/rueda.h"
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 #include "plataforma/eventos.h"
 
 namespace {

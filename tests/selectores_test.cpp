@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ayudas_panel.h"
+#include "soporte/ayudas_panel.h"
 #include "mundo/usuario.h"
 #include "plataforma/preferencias.h"
 

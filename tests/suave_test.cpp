@@ -10,7 +10,7 @@
 
 #include "agent/suave.h"
 #include "agent/suave_estado.h"
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 #include "plataforma/eventos.h"
 
 namespace {

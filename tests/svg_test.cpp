@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "documento_xml.h"
+#include "soporte/documento_xml.h"
 #include "plataforma/ui.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "agent/nombres.h"
 #include "agent/suave.h"
 #include "agent/suave_estado.h"
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 #include "reservas/cuenta.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 #include "pane/vadrilo_pane.h"
 
 namespace pruebas {
