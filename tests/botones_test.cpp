@@ -8,11 +8,11 @@
 #include <map>
 #include <random>
 
+#include "plataforma/eventos.h"
+#include "plataforma/preferencias.h"
 #include "soporte/ayudas.h"
 #include "soporte/ayudas_archivos.h"
 #include "soporte/listas_hondas.h"
-#include "plataforma/eventos.h"
-#include "plataforma/preferencias.h"
 
 namespace {
 

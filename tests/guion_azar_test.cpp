@@ -23,9 +23,9 @@
 #include <variant>
 #include <vector>
 
-#include "soporte/ayudas.h"
 #include "sesion/guion.h"
 #include "sesion/sesion.h"
+#include "soporte/ayudas.h"
 
 namespace {
 

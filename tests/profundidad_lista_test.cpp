@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "almacen_preferencias.h"
+#include "mundo/listas.h"
 #include "soporte/ayudas.h"
 #include "soporte/ayudas_archivos.h"
 #include "soporte/listas_hondas.h"
@@ -16,7 +16,10 @@
 namespace {
 
 using namespace plataforma;
-using namespace plataforma::interno;
+using sim::analizarLista;
+using sim::profundidadAdmisible;
+using sim::profundidadMaxima;
+using sim::serializarLista;
 
 // Contenedores anidados de un valor, contando el de fuera.
 std::size_t profundidad(const Valor& v) {

@@ -10,8 +10,8 @@
 
 #include "agent/suave.h"
 #include "agent/suave_estado.h"
-#include "soporte/ayudas.h"
 #include "plataforma/eventos.h"
+#include "soporte/ayudas.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "soporte/documento_xml.h"
 #include "plataforma/ui.h"
+#include "soporte/documento_xml.h"
 
 namespace {
 

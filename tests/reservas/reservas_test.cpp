@@ -13,8 +13,8 @@
 #include "agent/nombres.h"
 #include "agent/suave.h"
 #include "agent/suave_estado.h"
-#include "soporte/ayudas.h"
 #include "reservas/cuenta.h"
+#include "soporte/ayudas.h"
 
 namespace {
 
