@@ -1,54 +1,10 @@
-// Relojes del bucle sobre la agenda del mundo. Un reloj dormido (fecha muy lejana) sólo ocupa
-// su sitio en el montículo: avanzar el reloj virtual no lo toca.
+// Los servicios del bucle: relojes, fuentes y correr el bucle del programa.
 #include <cstdio>
 #include <cstdlib>
 
-#include "interior/mundo_interno.h"
+#include "interior/estado_mundo.h"
 
 namespace plataforma {
-namespace interno {
-
-void RelojImpl::agregado() {
-  if (!valido_ || enBucle_) return;
-  enBucle_ = true;
-  mundo().agenda.agendar(*this, proxima_);
-}
-
-void RelojImpl::ponerProxima(Tiempo t) {
-  proxima_ = t;
-  ++cambios_;
-  if (valido_ && enBucle_) mundo().agenda.agendar(*this, t);
-}
-
-void RelojImpl::invalidar() {
-  if (!valido_) return;
-  valido_ = false;
-  if (EstadoMundo* m = mundoSiHay()) m->agenda.quitar(*this);
-}
-
-void RelojImpl::disparar() {
-  if (!valido_ || dueno_ == nullptr || !dueno_->vivo || !dueno_->enBucle) return;
-  // El bucle guarda su referencia mientras dispara: la llamada puede soltar la suya.
-  std::shared_ptr<RelojImpl> guarda = yo.lock();
-  EstadoMundo& m = mundo();
-  Tiempo disparo = m.agenda.ahora();
-  std::uint64_t antes = cambios_;
-  Reloj ref(guarda);
-  // Si el programa falla en la llamada, su final invalida este reloj con los demás suyos.
-  llamarPrograma(*dueno_, [&] { alDisparar_(&ref, info_); });
-  if (!valido_ || cambios_ != antes) return;
-  if (intervalo_ <= 0) {
-    invalidar();
-    return;
-  }
-  // Como el sistema: la siguiente fecha programada después de ahora, sin ráfagas atrasadas.
-  Tiempo siguiente = proxima_ + intervalo_;
-  if (siguiente <= disparo) siguiente = disparo + intervalo_;
-  proxima_ = siguiente;
-  m.agenda.agendar(*this, siguiente);
-}
-
-}  // namespace interno
 
 Tiempo ahoraAbsoluto() {
   return interno::mundo().agenda.ahora();
@@ -87,12 +43,13 @@ void agregarAlBucle(const Reloj& reloj) {
   reloj.impl_->agregado();
 }
 
-}  // namespace plataforma
-
-namespace plataforma::interno {
-RelojImpl::~RelojImpl() {
-  if (agendado()) {
-    if (EstadoMundo* m = mundoSiHay()) m->agenda.quitar(*this);
+void correrBucle() {
+  interno::Proceso& p = interno::procesoActualOAbortar("correrBucle");
+  if (!p.hilo) {
+    std::fprintf(stderr, "plataforma: correrBucle fuera del hilo de un programa\n");
+    std::abort();
   }
+  interno::quedarseEnBucle(p);
 }
-}  // namespace plataforma::interno
+
+}  // namespace plataforma
