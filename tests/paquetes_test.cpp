@@ -16,6 +16,7 @@
 #include "mundo/usuario.h"
 #include "plataforma/archivos.h"
 #include "plataforma/ui.h"
+#include "soporte/ayudas_archivos.h"
 
 namespace {
 
@@ -132,8 +133,7 @@ class PanelDePaqueteRoto : public ::testing::TestWithParam<PanelRoto> {};
 
 void ponerInfo(const fs::path& paquete, const char* clave, const char* valor) {
   fs::path info = paquete / "Contents/Info.plist";
-  std::ifstream entrada(info);
-  std::string texto((std::istreambuf_iterator<char>(entrada)), {});
+  std::string texto = pruebas::leerBytes(info);
   std::string buscado = std::string("<key>") + clave + "</key>\n\t<string>";
   auto i = texto.find(buscado);
   ASSERT_NE(i, std::string::npos);

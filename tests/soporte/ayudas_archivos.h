@@ -28,7 +28,7 @@ class CarpetaTemporal {
  public:
   CarpetaTemporal() {
     namespace fs = std::filesystem;
-    std::string plantilla = (fs::temp_directory_path() / "vadrilo-almacen-XXXXXX").string();
+    std::string plantilla = (fs::temp_directory_path() / "vadrilo-prueba-XXXXXX").string();
     if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
     ruta_ = plantilla;
   }
