@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "agent/nombres.h"
-#include "agent/prueba.h"
-#include "agent/suave_estado.h"
+#include "agent/puntero.h"
+#include "agent/suave.h"
 #include "plataforma/preferencias.h"
 #include "plataforma/registro.h"
 
@@ -136,8 +136,8 @@ void leerAjustes() {
   EstadoSuave& s = *suave;
   s.pendienteV = s.pendienteH = 0;
   s.restoV = s.restoH = 0;
-  pasoPuntero();
-  pasoAceleracion();
+  probarPunteroCargado();
+  ponerAceleracionDeAjustes();
   registrarResumen(a);
 }
 

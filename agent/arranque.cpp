@@ -4,7 +4,7 @@
 #include "agent/despacho.h"
 #include "agent/eventos.h"
 #include "agent/nombres.h"
-#include "agent/prueba.h"
+#include "agent/puntero.h"
 #include "agent/suave.h"
 #include "plataforma/registro.h"
 
@@ -15,8 +15,6 @@ using plataforma::registrar;
 
 plataforma::PorProceso<plataforma::Tap> tap;
 plataforma::PorProceso<plataforma::FuenteBucle> fuenteTap;
-plataforma::PorProceso<plataforma::Reloj> relojPrueba;
-plataforma::PorProceso<plataforma::Reloj> relojSuave;
 
 namespace {
 // Intentos fallidos de crear el tap: sólo el primero se anota.
@@ -28,7 +26,7 @@ void observar(const char* sufijo) {
 
 plataforma::Reloj relojDormido(double intervaloS, plataforma::AlDisparar f) {
   plataforma::Reloj r =
-      plataforma::Reloj::crear(plataforma::ahoraAbsoluto() + dormido, intervaloS, f, nullptr);
+      plataforma::Reloj::crear(plataforma::ahoraAbsoluto() + dormidoS, intervaloS, f, nullptr);
   plataforma::agregarAlBucle(r);
   return r;
 }
@@ -80,16 +78,16 @@ int main(int, char**) {
   }
   // Los saltos del cursor de la curva propia no deben congelar el ratón.
   plataforma::ponerIntervaloSupresion(0);
-  *relojPrueba = relojDormido(dormido, finPrueba);
+  *relojPrueba = relojDormido(dormidoS, finPrueba);
   leerAjustes();
   observar(vadrilo::sufijoRecargar);
   observar(vadrilo::sufijoPing);
   observar(vadrilo::sufijoConfirmar);
-  *relojSuave = relojDormido(1.0 / 60.0, ticSuave);
+  *relojSuave = relojDormido(ticSuaveS, ticSuave);
   intentarTap(nullptr, nullptr);
   if (!*tap) {
-    plataforma::Reloj reintento =
-        plataforma::Reloj::crear(plataforma::ahoraAbsoluto() + 5, 5, intentarTap, nullptr);
+    plataforma::Reloj reintento = plataforma::Reloj::crear(
+        plataforma::ahoraAbsoluto() + reintentoTapS, reintentoTapS, intentarTap, nullptr);
     plataforma::agregarAlBucle(reintento);
   }
   plataforma::correrBucle();

@@ -16,15 +16,16 @@ namespace agente {
 
 extern plataforma::PorProceso<plataforma::Tap> tap;  // nunca se suelta
 extern plataforma::PorProceso<plataforma::FuenteBucle> fuenteTap;
-extern plataforma::PorProceso<plataforma::Reloj> relojPrueba;
-extern plataforma::PorProceso<plataforma::Reloj> relojSuave;
 
 // Tipos que pide el tap: botón derecho, movimiento, arrastres, modificadores, rueda y otros
 // botones. El botón izquierdo y el teclado no.
 inline constexpr std::uint64_t mascaraTap = 0x0E4010F8;
 
 // Un reloj está dormido mientras su próxima fecha queda tan lejos.
-inline constexpr double dormido = 1e9;
+inline constexpr double dormidoS = 1e9;
+
+// Sin tap (sin acceso para dispositivos de ayuda), cada cuánto se vuelve a intentar.
+inline constexpr double reintentoTapS = 5;
 
 // La entrada del programa VadriloAgent.
 int main(int argc, char** argv);

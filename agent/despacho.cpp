@@ -13,7 +13,7 @@
 #include "agent/botones.h"
 #include "agent/curva.h"
 #include "agent/nombres.h"
-#include "agent/prueba.h"
+#include "agent/puntero.h"
 #include "agent/rueda.h"
 #include "plataforma/registro.h"
 

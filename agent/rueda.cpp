@@ -6,7 +6,7 @@
 #include "agent/ajustes.h"
 #include "agent/arranque.h"
 #include "agent/eventos.h"
-#include "agent/suave_estado.h"
+#include "agent/suave.h"
 
 namespace agente {
 
@@ -34,7 +34,7 @@ Evento* lineasFijas(Evento* e, double dv, double dh) {
 // Un cambio de sentido empieza de cero: lo pendiente y las fracciones del otro sentido sobran.
 void acumular(double a, double& pendiente, double& resto, double& lineas) {
   if (a * pendiente < 0) pendiente = resto = lineas = 0;
-  pendiente = std::clamp(pendiente + a, -maximoPendiente, maximoPendiente);
+  pendiente = std::clamp(pendiente + a, -maximoPendientePx, maximoPendientePx);
 }
 
 // Modo 2: la muesca se suma a lo pendiente y el animador la paga a partir del próximo tic.

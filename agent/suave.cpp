@@ -14,17 +14,16 @@
 #include "agent/arranque.h"
 #include "agent/eventos.h"
 #include "agent/nombres.h"
-#include "agent/suave_estado.h"
 
 namespace agente {
 
 plataforma::PorProceso<EstadoSuave> suave;
+plataforma::PorProceso<plataforma::Reloj> relojSuave;
 
 namespace {
 
-constexpr double tic = 1.0 / 60.0;
-constexpr double pasoMinimo = 1.0;  // píxeles: por debajo la cola de la caída se eternizaría
-constexpr double umbralParada = 0.5;
+constexpr double pasoMinimoPx = 1.0;  // por debajo la cola de la caída se eternizaría
+constexpr double umbralParadaPx = 0.5;
 constexpr double pixelesPorLinea = 10.0;
 
 // Las fracciones sumadas tic a tic en coma flotante quedan a unos 1e-15 de un entero: sin esta
@@ -44,9 +43,9 @@ std::int32_t enteros(double x) {
 }
 
 double paso(double p, double k) {
-  if (std::fabs(p) <= pasoMinimo) return p;
+  if (std::fabs(p) <= pasoMinimoPx) return p;
   double s = p * k;
-  if (std::fabs(s) < pasoMinimo) s = p > 0 ? pasoMinimo : -pasoMinimo;
+  if (std::fabs(s) < pasoMinimoPx) s = p > 0 ? pasoMinimoPx : -pasoMinimoPx;
   return s;
 }
 
@@ -94,8 +93,8 @@ void publicarLineas(EstadoSuave& s, std::int32_t v, std::int32_t h) {
 
 void ticSuave(plataforma::Reloj*, void*) {
   EstadoSuave& s = *suave;
-  double tau = aj->duracionSuaveMs / 1000.0 / 3.0;
-  double k = 1.0 - std::exp(-tic / tau);
+  double tauS = aj->duracionSuaveMs / 1000.0 / 3.0;
+  double k = 1.0 - std::exp(-ticSuaveS / tauS);
   std::int32_t wv = pagar(s.pendienteV, s.restoV, k);
   std::int32_t wh = pagar(s.pendienteH, s.restoH, k);
   if (wv != 0 || wh != 0) {
@@ -105,9 +104,9 @@ void ticSuave(plataforma::Reloj*, void*) {
       publicarLineas(s, wv, wh);
     }
   }
-  if (std::fabs(s.pendienteV) < umbralParada && std::fabs(s.pendienteH) < umbralParada) {
+  if (std::fabs(s.pendienteV) < umbralParadaPx && std::fabs(s.pendienteH) < umbralParadaPx) {
     s.pendienteV = s.pendienteH = 0;
-    relojSuave->ponerProximaFecha(plataforma::ahoraAbsoluto() + dormido);
+    relojSuave->ponerProximaFecha(plataforma::ahoraAbsoluto() + dormidoS);
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "agent/despacho.h"
 #include "agent/suave.h"
-#include "agent/suave_estado.h"
 #include "medida.h"
 
 namespace {

@@ -9,7 +9,7 @@ namespace panel {
 namespace {
 
 constexpr int respuestaDesinstalar = ui::Alerta::primerBoton + 1;
-constexpr double esperaAntesDeParar = 0.5;
+constexpr double esperaAntesDePararS = 0.5;
 
 std::pair<std::string, std::string> carpetaYNombre(const std::string& ruta) {
   auto barra = ruta.rfind('/');
@@ -46,7 +46,7 @@ void VadriloPane::desinstalarFin(ui::Alerta*, int respuesta, void*) {
   // se quedaría con la aceleración del agente. Se le deja un momento antes de pararlo.
   restablecer(nullptr);
   ui::llamarDespues(this, ui::selector(&VadriloPane::acabarDesinstalacion), nullptr,
-                    esperaAntesDeParar);
+                    esperaAntesDePararS);
 }
 
 void VadriloPane::acabarDesinstalacion(ui::Objeto*) {

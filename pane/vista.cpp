@@ -23,15 +23,16 @@ void en(VadriloPane& p, ui::Vista* v) {
 
 enum class Clase { etiqueta, casilla, deslizador, emergenteModo, pulsador };
 
+// El texto va el último: así la tabla se lee en columnas aunque haya textos largos.
 struct Fila {
   Clase clase;
   Marco marco;
+  Guardar campo;
+  ui::Selector accion;
+  const vadrilo::Ajuste* rango;  // el del deslizador: el recorte del agente
+  double fuente;                 // tamaño de la fuente del sistema, si se cambia (0: no)
+  bool negrita;
   const char* texto;
-  const vadrilo::Ajuste* rango = nullptr;  // el del deslizador: el recorte del agente
-  Guardar campo = nullptr;
-  ui::Selector accion = nullptr;
-  double fuente = 0;  // tamaño de la fuente del sistema, si se cambia
-  bool negrita = false;
 };
 
 const ui::Selector accionCambio = selector(&VadriloPane::cambio);
@@ -41,75 +42,33 @@ consteval const vadrilo::Ajuste* rangoDe(const char* clave) {
   return &vadrilo::ajuste(clave);
 }
 
-// Controles 1 a 21: la rueda y el puntero.
+// Lo de arriba, en el orden de la vista: la rueda y el puntero.
+// clang-format off
 const Fila arriba[] = {
-    {Clase::etiqueta, {20, 760, 300, 20}, "Rueda", nullptr, nullptr, nullptr, 13, true},
-    {Clase::casilla,
-     {36, 732, 520, 20},
-     "Invertir el sentido vertical (como en los Mac actuales)",
-     nullptr,
-     en<&VadriloPane::invertirV>,
-     accionCambio},
-    {Clase::casilla,
-     {36, 708, 520, 20},
-     "Invertir el sentido horizontal",
-     nullptr,
-     en<&VadriloPane::invertirH>,
-     accionCambio},
-    {Clase::etiqueta, {36, 676, 110, 20}, "Desplazamiento:"},
-    {Clase::emergenteModo, {150, 672, 200, 26}, "", nullptr, en<&VadriloPane::modo>, accionCambio},
-    {Clase::etiqueta, {56, 642, 130, 20}, "Líneas por paso:"},
-    {Clase::deslizador,
-     {190, 642, 280, 22},
-     "",
-     rangoDe(vadrilo::claveLineasPorPaso),
-     en<&VadriloPane::lineas>,
-     accionCambio},
-    {Clase::etiqueta, {480, 642, 90, 20}, "", nullptr, en<&VadriloPane::txtLineas>},
-    {Clase::etiqueta, {56, 614, 130, 20}, "Suave, distancia:"},
-    {Clase::deslizador,
-     {190, 614, 280, 22},
-     "",
-     rangoDe(vadrilo::clavePixelesPorPaso),
-     en<&VadriloPane::pixeles>,
-     accionCambio},
-    {Clase::etiqueta, {480, 614, 90, 20}, "", nullptr, en<&VadriloPane::txtPixeles>},
-    {Clase::etiqueta, {56, 586, 130, 20}, "Suave, duración:"},
-    {Clase::deslizador,
-     {190, 586, 280, 22},
-     "",
-     rangoDe(vadrilo::claveDuracionSuaveMs),
-     en<&VadriloPane::duracion>,
-     accionCambio},
-    {Clase::etiqueta, {480, 586, 90, 20}, "", nullptr, en<&VadriloPane::txtDuracion>},
-    {Clase::etiqueta, {20, 546, 300, 20}, "Puntero", nullptr, nullptr, nullptr, 13, true},
-    {Clase::casilla,
-     {36, 518, 540, 20},
-     "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)",
-     nullptr,
-     en<&VadriloPane::controlarPuntero>,
-     accionCambio},
-    {Clase::etiqueta, {56, 488, 130, 20}, "Velocidad:"},
-    {Clase::deslizador,
-     {190, 488, 280, 22},
-     "",
-     rangoDe(vadrilo::claveVelocidad),
-     en<&VadriloPane::velocidad>,
-     accionCambio},
-    {Clase::etiqueta, {480, 488, 100, 20}, "", nullptr, en<&VadriloPane::txtVelocidad>},
-    {Clase::casilla,
-     {186, 462, 360, 20},
-     "Sin aceleración (movimiento lineal)",
-     nullptr,
-     en<&VadriloPane::sinAceleracion>,
-     accionCambio},
-    {Clase::casilla,
-     {36, 432, 540, 20},
-     "Curva propia (sustituye a la velocidad y la aceleración del sistema)",
-     nullptr,
-     en<&VadriloPane::curva>,
-     accionCambio},
+  // clase                 marco                campo                               acción        rango                                   fuente negrita texto
+    {Clase::etiqueta,      {20, 760, 300, 20},  nullptr,                            nullptr,      nullptr,                                13,    true,   "Rueda"},
+    {Clase::casilla,       {36, 732, 520, 20},  en<&VadriloPane::invertirV>,        accionCambio, nullptr,                                0,     false,  "Invertir el sentido vertical (como en los Mac actuales)"},
+    {Clase::casilla,       {36, 708, 520, 20},  en<&VadriloPane::invertirH>,        accionCambio, nullptr,                                0,     false,  "Invertir el sentido horizontal"},
+    {Clase::etiqueta,      {36, 676, 110, 20},  nullptr,                            nullptr,      nullptr,                                0,     false,  "Desplazamiento:"},
+    {Clase::emergenteModo, {150, 672, 200, 26}, en<&VadriloPane::modo>,             accionCambio, nullptr,                                0,     false,  ""},
+    {Clase::etiqueta,      {56, 642, 130, 20},  nullptr,                            nullptr,      nullptr,                                0,     false,  "Líneas por paso:"},
+    {Clase::deslizador,    {190, 642, 280, 22}, en<&VadriloPane::lineas>,           accionCambio, rangoDe(vadrilo::claveLineasPorPaso),   0,     false,  ""},
+    {Clase::etiqueta,      {480, 642, 90, 20},  en<&VadriloPane::txtLineas>,        nullptr,      nullptr,                                0,     false,  ""},
+    {Clase::etiqueta,      {56, 614, 130, 20},  nullptr,                            nullptr,      nullptr,                                0,     false,  "Suave, distancia:"},
+    {Clase::deslizador,    {190, 614, 280, 22}, en<&VadriloPane::pixeles>,          accionCambio, rangoDe(vadrilo::clavePixelesPorPaso),  0,     false,  ""},
+    {Clase::etiqueta,      {480, 614, 90, 20},  en<&VadriloPane::txtPixeles>,       nullptr,      nullptr,                                0,     false,  ""},
+    {Clase::etiqueta,      {56, 586, 130, 20},  nullptr,                            nullptr,      nullptr,                                0,     false,  "Suave, duración:"},
+    {Clase::deslizador,    {190, 586, 280, 22}, en<&VadriloPane::duracion>,         accionCambio, rangoDe(vadrilo::claveDuracionSuaveMs), 0,     false,  ""},
+    {Clase::etiqueta,      {480, 586, 90, 20},  en<&VadriloPane::txtDuracion>,      nullptr,      nullptr,                                0,     false,  ""},
+    {Clase::etiqueta,      {20, 546, 300, 20},  nullptr,                            nullptr,      nullptr,                                13,    true,   "Puntero"},
+    {Clase::casilla,       {36, 518, 540, 20},  en<&VadriloPane::controlarPuntero>, accionCambio, nullptr,                                0,     false,  "Ajustar el puntero desde aquí (si no, manda el panel Teclado y ratón)"},
+    {Clase::etiqueta,      {56, 488, 130, 20},  nullptr,                            nullptr,      nullptr,                                0,     false,  "Velocidad:"},
+    {Clase::deslizador,    {190, 488, 280, 22}, en<&VadriloPane::velocidad>,        accionCambio, rangoDe(vadrilo::claveVelocidad),       0,     false,  ""},
+    {Clase::etiqueta,      {480, 488, 100, 20}, en<&VadriloPane::txtVelocidad>,     nullptr,      nullptr,                                0,     false,  ""},
+    {Clase::casilla,       {186, 462, 360, 20}, en<&VadriloPane::sinAceleracion>,   accionCambio, nullptr,                                0,     false,  "Sin aceleración (movimiento lineal)"},
+    {Clase::casilla,       {36, 432, 540, 20},  en<&VadriloPane::curva>,            accionCambio, nullptr,                                0,     false,  "Curva propia (sustituye a la velocidad y la aceleración del sistema)"},
 };
+// clang-format on
 
 struct FilaCurva {
   const char* texto;
@@ -118,50 +77,33 @@ struct FilaCurva {
 };
 
 // Los intervalos son los recortes que aplica el agente a las mismas preferencias.
+// clang-format off
 const FilaCurva filasCurva[] = {
-    {"Sensibilidad:", rangoDe(vadrilo::claveCurvaSensibilidad), en<&VadriloPane::cSens>,
-     en<&VadriloPane::tSens>},
-    {"Aceleración:", rangoDe(vadrilo::claveCurvaAceleracion), en<&VadriloPane::cAcel>,
-     en<&VadriloPane::tAcel>},
-    {"Umbral:", rangoDe(vadrilo::claveCurvaUmbral), en<&VadriloPane::cUmbral>,
-     en<&VadriloPane::tUmbral>},
-    {"Exponente:", rangoDe(vadrilo::claveCurvaExponente), en<&VadriloPane::cExp>,
-     en<&VadriloPane::tExp>},
-    {"Tope:", rangoDe(vadrilo::claveCurvaTope), en<&VadriloPane::cTope>, en<&VadriloPane::tTope>},
+    {"Sensibilidad:", rangoDe(vadrilo::claveCurvaSensibilidad), en<&VadriloPane::cSens>,   en<&VadriloPane::tSens>},
+    {"Aceleración:",  rangoDe(vadrilo::claveCurvaAceleracion),  en<&VadriloPane::cAcel>,   en<&VadriloPane::tAcel>},
+    {"Umbral:",       rangoDe(vadrilo::claveCurvaUmbral),       en<&VadriloPane::cUmbral>, en<&VadriloPane::tUmbral>},
+    {"Exponente:",    rangoDe(vadrilo::claveCurvaExponente),    en<&VadriloPane::cExp>,    en<&VadriloPane::tExp>},
+    {"Tope:",         rangoDe(vadrilo::claveCurvaTope),         en<&VadriloPane::cTope>,   en<&VadriloPane::tTope>},
 };
+// clang-format on
 
-// Controles 58 a 63: el pie.
+const char* const textoEmergencia =
+    "Sin ratón: ⌃ Ctrl + ⌥ Opción + ⌘ Cmd + ⇧ Mayúsculas a la vez quitan la curva y el control "
+    "del puntero.";
+
+// El pie: el atajo de emergencia, restablecer, el aviso de la prueba, guardar, el estado del
+// agente y desinstalar.
+// clang-format off
 const Fila abajo[] = {
-    {Clase::etiqueta,
-     {20, 84, 420, 30},
-     "Sin ratón: ⌃ Ctrl + ⌥ Opción + ⌘ Cmd + ⇧ Mayúsculas a la vez quitan la curva y el control "
-     "del puntero.",
-     nullptr,
-     nullptr,
-     nullptr,
-     11},
-    {Clase::pulsador,
-     {440, 84, 145, 30},
-     "Restablecer puntero",
-     nullptr,
-     en<&VadriloPane::restablecerBtn>,
-     selector(&VadriloPane::restablecer)},
-    {Clase::etiqueta, {20, 40, 420, 34}, "", nullptr, en<&VadriloPane::aviso>},
-    {Clase::pulsador,
-     {440, 40, 145, 30},
-     "Guardar",
-     nullptr,
-     en<&VadriloPane::guardarBtn>,
-     selector(&VadriloPane::guardarCambios)},
-    {Clase::etiqueta, {20, 8, 450, 20}, "", nullptr, en<&VadriloPane::estado>, nullptr, 11},
-    {Clase::pulsador,
-     {475, 4, 110, 26},
-     "Desinstalar…",
-     nullptr,
-     nullptr,
-     selector(&VadriloPane::desinstalar),
-     11},
+  // clase            marco               campo                             acción                                  rango    fuente negrita texto
+    {Clase::etiqueta, {20, 84, 420, 30},  nullptr,                          nullptr,                                nullptr, 11,    false,  textoEmergencia},
+    {Clase::pulsador, {440, 84, 145, 30}, en<&VadriloPane::restablecerBtn>, selector(&VadriloPane::restablecer),    nullptr, 0,     false,  "Restablecer puntero"},
+    {Clase::etiqueta, {20, 40, 420, 34},  en<&VadriloPane::aviso>,          nullptr,                                nullptr, 0,     false,  ""},
+    {Clase::pulsador, {440, 40, 145, 30}, en<&VadriloPane::guardarBtn>,     selector(&VadriloPane::guardarCambios), nullptr, 0,     false,  "Guardar"},
+    {Clase::etiqueta, {20, 8, 450, 20},   en<&VadriloPane::estado>,         nullptr,                                nullptr, 11,    false,  ""},
+    {Clase::pulsador, {475, 4, 110, 26},  nullptr,                          selector(&VadriloPane::desinstalar),    nullptr, 11,    false,  "Desinstalar…"},
 };
+// clang-format on
 
 // Títulos de las acciones por código, y su orden en el menú.
 const char* const titulosAccion[] = {"Normal",

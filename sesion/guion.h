@@ -41,7 +41,8 @@ struct Guion {
 
 std::variant<Guion, ErrorGuion> analizar(std::string_view guion);
 
-// La ayuda de las órdenes, para el error y para --ayuda.
-const char* ayudaOrdenes();
+// La ayuda de las órdenes, una por línea, sacada de la tabla de órdenes: para el error de uso
+// y para --ayuda.
+std::string ayudaOrdenes();
 
 }  // namespace sesion

@@ -17,8 +17,8 @@ int uso(std::FILE* f = stderr) {
                "uso: vadrilo-sesion [GUION] [--json] [--svg RUTA]\n"
                "  GUION   archivo con una orden por línea (sin él, el guion de por defecto)\n"
                "  --json  un objeto JSON por línea en vez del texto\n"
-               "  --svg   dibuja el panel al final en RUTA\n%s\n",
-               sesion::ayudaOrdenes());
+               "  --svg   dibuja el panel al final en RUTA\n%s",
+               sesion::ayudaOrdenes().c_str());
   return f == stderr ? 2 : 0;
 }
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "agent/ajustes.h"
-#include "agent/prueba.h"
+#include "agent/puntero.h"
 #include "mundo/usuario.h"
 #include "plataforma/preferencias.h"
 #include "soporte/avisos.h"

@@ -9,7 +9,6 @@
 #include <random>
 
 #include "agent/suave.h"
-#include "agent/suave_estado.h"
 #include "plataforma/eventos.h"
 #include "soporte/ayudas.h"
 

@@ -12,7 +12,6 @@
 #include "agent/despacho.h"
 #include "agent/nombres.h"
 #include "agent/suave.h"
-#include "agent/suave_estado.h"
 #include "reservas/cuenta.h"
 #include "soporte/ayudas.h"
 

@@ -39,7 +39,10 @@ void registrar(Nivel nivel, const char* formato, ...) {
                            nivel,
                            p.facilidad,
                            std::move(mensaje)};
-  m.anotar("registro", linea.texto());
+  // En la línea de tiempo, el nivel va junto al texto: una advertencia se ve como tal.
+  m.anotar("registro",
+           linea.identidad + (linea.conPid ? "[" + std::to_string(linea.pid) + "]" : "") +
+               (nivel == Nivel::advertencia ? " <advertencia>: " : " <nota>: ") + linea.mensaje);
   m.registro.push_back(std::move(linea));
 }
 

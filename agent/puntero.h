@@ -29,6 +29,9 @@ struct EstadoPrueba {
   bool punteroTocado = false;  // la última aceleración puesta fue nuestra (−1 o la velocidad)
 };
 extern plataforma::PorProceso<EstadoPrueba> prueba;
+// El reloj de la prueba: vence a los duracionPruebaS de un cambio sin confirmar; dormido si no
+// hay nada a prueba.
+extern plataforma::PorProceso<plataforma::Reloj> relojPrueba;
 
 inline constexpr double duracionPruebaS = 15;
 
@@ -36,9 +39,12 @@ void punteroActual(AjustesPuntero& s);
 // Escribe la foto en las preferencias, la confirma, recarga, lo anota y avisa al panel.
 void imponerPuntero(AjustesPuntero s, const char* motivo);
 
-// Pasos 6 y 7 de la carga de ajustes.
-void pasoPuntero();
-void pasoAceleracion();
+// Lo que cada carga de ajustes hace con el puntero: la primera vez confirma lo leído; después,
+// lo que difiera de lo confirmado queda a prueba (y lo que vuelva a ser igual, en paz).
+void probarPunteroCargado();
+// Da al sistema la aceleración que piden los ajustes cargados, o le devuelve la del usuario
+// cuando se apaga lo que la había tocado.
+void ponerAceleracionDeAjustes();
 
 // La llamada de vuelta del reloj de la prueba del puntero.
 void finPrueba(plataforma::Reloj* reloj, void* info);

@@ -32,7 +32,7 @@ Valor porDefecto(const std::string& clave) {
   return Valor::booleano(f != nullptr && f->porDefecto != 0);
 }
 
-constexpr int inicioCuenta = 16;
+constexpr int inicioCuentaS = 16;
 constexpr double ticS = 1.0;
 constexpr double esperaDeshacerS = 1.0;
 constexpr int respuestaDescartar = ui::Alerta::primerBoton;
@@ -99,7 +99,7 @@ bool VadriloPane::hayCambiosSinGuardar() {
 }
 
 void VadriloPane::empezarPrueba() {
-  quedan = inicioCuenta;
+  quedan = inicioCuentaS;
   aviso->ponerOculta(false);
   guardarBtn->ponerHabilitado(true);
   if (cuenta) cuenta->invalidar();

@@ -10,7 +10,7 @@
 //   a prueba vence el reloj                           vuelve lo confirmado, ".deshecho" en paz
 //   ambos    los cuatro modificadores con control     interruptores fuera, ".deshecho" en paz
 //            del puntero o curva
-#include "agent/prueba.h"
+#include "agent/puntero.h"
 
 #include <cmath>
 #include <cstddef>
@@ -33,13 +33,14 @@ using plataforma::Nivel;
 using plataforma::registrar;
 
 plataforma::PorProceso<EstadoPrueba> prueba;
+plataforma::PorProceso<plataforma::Reloj> relojPrueba;
 
 namespace {
 
 constexpr double sinAceleracionHid = -1.0;  // movimiento lineal del puntero
 
 void dormirReloj() {
-  if (*relojPrueba) relojPrueba->ponerProximaFecha(plataforma::ahoraAbsoluto() + dormido);
+  if (*relojPrueba) relojPrueba->ponerProximaFecha(plataforma::ahoraAbsoluto() + dormidoS);
 }
 
 // La aceleración propia del usuario, de sus preferencias globales: un número, o un texto con
@@ -119,7 +120,7 @@ void punteroActual(AjustesPuntero& s) {
   for (const auto& c : numeros) s.*c.foto = a.*c.vigente;
 }
 
-void pasoPuntero() {
+void probarPunteroCargado() {
   EstadoPrueba& p = *prueba;
   AjustesPuntero ahora;
   punteroActual(ahora);
@@ -138,7 +139,7 @@ void pasoPuntero() {
   avisar(nombreAviso(vadrilo::sufijoPrueba).c_str(), segundos);
 }
 
-void pasoAceleracion() {
+void ponerAceleracionDeAjustes() {
   const Ajustes& a = *aj;
   EstadoPrueba& p = *prueba;
   double valor;

@@ -1,0 +1,77 @@
+#include "ordenes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+#include "agent/nombres.h"
+
+namespace sesion::lectura {
+
+namespace {
+
+constexpr Clase config = Clase::configuracion;
+constexpr Clase orden = Clase::orden;
+
+// clang-format off
+const OrdenGuion tabla[] = {
+//  nombre            clase   argumentos    analizador                forma
+  {"sistema",         config, 1, 1,         configurarSistema,        "sistema 10.4|10.5"},
+  {"acceso-inicial",  config, 1, 1,         configurarAccesoInicial,  "acceso-inicial si|no"},
+  {"pantalla",        config, 4, 4,         configurarPantalla,       "pantalla X Y ANCHO ALTO"},
+  {"esperar",         orden,  1, 1,         ordenEsperar,             "esperar SEGUNDOS"},
+  {"hasta",           orden,  1, 1,         ordenHasta,               "hasta SEGUNDOS"},
+  {"acceso",          orden,  1, 1,         ordenAcceso,              "acceso si|no"},
+  {"abrir-panel",     orden,  0, 0,         ordenAbrirPanel,          "abrir-panel"},
+  {"dejar-panel",     orden,  0, 0,         ordenDejarPanel,          "dejar-panel"},
+  {"rueda",           orden,  1, 8,         ordenRueda,               "rueda DV [DH] [mayus|control|opcion|comando|bloqmayus...] [continua]"},
+  {"mover",           orden,  2, 2,         ordenMover,               "mover DX DY"},
+  {"boton",           orden,  2, 2,         ordenBoton,               "boton N bajar|soltar|clic (N: 0 izquierdo, 1 derecho, 2 central, 3, 4...)"},
+  {"arrastrar",       orden,  3, 3,         ordenArrastrar,           "arrastrar N DX DY"},
+  {"modificadores",   orden,  0, sinTope,   ordenModificadores,       "modificadores [mayus|control|opcion|comando|bloqmayus...]"},
+  {"casilla",         orden,  1, 1,         ordenCasilla,             "casilla CAMPO"},
+  {"deslizador",      orden,  2, 50,        ordenDeslizador,          "deslizador CAMPO VALOR [VALOR...]"},
+  {"menu",            orden,  2, 2,         ordenMenu,                "menu modo INDICE | menu accionN CODIGO"},
+  {"pulsar",          orden,  1, 1,         ordenPulsar,              "pulsar guardar|restablecer|desinstalar"},
+  {"atajo",           orden,  3, 7,         ordenAtajo,               "atajo N TECLA CODIGO [mayus|control|opcion|comando...]"},
+  {"elegir-app",      orden,  2, 2,         ordenElegirApp,           "elegir-app N NOMBRE|RUTA|cancelar"},
+  {"hoja",            orden,  1, 1,         ordenHoja,                "hoja N|retorno"},
+  {"preferencia",     orden,  2, 3,         ordenPreferencia,         "preferencia CLAVE [bool|entero|real|texto] VALOR | preferencia CLAVE borrar",
+                                                                      "sin tipo, el del ajuste"},
+  {"agente",          orden,  1, 1,         ordenAgente,              "agente parar|arrancar"},
+  {"sesion",          orden,  1, 1,         ordenSesion,              "sesion cerrar|abrir"},
+  {"dibujar",         orden,  1, 1,         ordenDibujar,             "dibujar RUTA.svg"},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const OrdenGuion> ordenes() {
+  return tabla;
+}
+
+const OrdenGuion* buscarOrden(const std::string& nombre) {
+  auto it = std::find_if(std::begin(tabla), std::end(tabla),
+                         [&](const OrdenGuion& o) { return nombre == o.nombre; });
+  return it == std::end(tabla) ? nullptr : &*it;
+}
+
+plataforma::BanderasEvento modificador(const std::string& m) {
+  static const std::map<std::string, plataforma::BanderasEvento> nombres = {
+      {"mayus", vadrilo::modMayusculas},
+      {"control", vadrilo::modControl},
+      {"opcion", vadrilo::modOpcion},
+      {"comando", vadrilo::modComando},
+      {"bloqmayus", vadrilo::modBloqMayus}};
+  auto it = nombres.find(m);
+  if (it == nombres.end()) {
+    throw Fallo{"modificador desconocido «" + m + "» (mayus, control, opcion, comando, bloqmayus)"};
+  }
+  return it->second;
+}
+
+int filaBoton(const std::string& s) {
+  return enteroInt(s, "la fila de botón", 1, 4);
+}
+
+}  // namespace sesion::lectura
