@@ -61,10 +61,6 @@ struct Instalado {
   std::unique_ptr<sim::Anfitrion> anfitrion;
 };
 
-void escribir(const fs::path& ruta, const std::string& bytes) {
-  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 TEST(Paquetes, ElPanelYElAgenteSalenDelPaqueteInstalado) {
   Instalado s;
   s.anfitrion->seleccionar();
@@ -108,11 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         AgenteRoto{"sinEjecutable", [](const fs::path& p) { fs::remove(p / agenteEnPaquete); },
                    "no hay programa en ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
                    "Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent"},
-        AgenteRoto{
-            "noEsUnModulo",
-            [](const fs::path& p) { escribir(p / agenteEnPaquete, "#!/bin/sh\necho hola\n"); },
-            "no se puede cargar ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
-            "Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent: "},
+        AgenteRoto{"noEsUnModulo",
+                   [](const fs::path& p) {
+                     pruebas::escribirBytes(p / agenteEnPaquete, "#!/bin/sh\necho hola\n");
+                   },
+                   "no se puede cargar ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
+                   "Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent: "},
         AgenteRoto{"sinMain",
                    [](const fs::path& p) {
                      fs::copy_file(p / "Contents/MacOS/VadriloPane", p / agenteEnPaquete,
@@ -140,7 +137,7 @@ void ponerInfo(const fs::path& paquete, const char* clave, const char* valor) {
   auto fin = texto.find("</string>", i);
   i += buscado.size();
   texto.replace(i, fin - i, valor);
-  escribir(info, texto);
+  pruebas::escribirBytes(info, texto);
 }
 
 TEST_P(PanelDePaqueteRoto, NoHayPanelYElDiarioDiceElMotivo) {
@@ -182,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "~/Library/PreferencePanes/Vadrilo.prefPane/Contents/MacOS/VadriloPane no "
                   "tiene VadriloPaneCrear"},
         PanelRoto{"noEsUnModulo",
-                  [](const fs::path& p) { escribir(p / "Contents/MacOS/VadriloPane", "nada"); },
+                  [](const fs::path& p) {
+                    pruebas::escribirBytes(p / "Contents/MacOS/VadriloPane", "nada");
+                  },
                   "no se puede cargar ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
                   "MacOS/VadriloPane: "}),
     [](const auto& caso) { return std::string(caso.param.nombre); });

@@ -45,7 +45,8 @@ struct EstadoMundo {
   std::filesystem::path raiz, home, carpetaPrefs;
   std::string idHost = "0017f2a1b2c3";
   // Programas por ruta (una entrada nula en /bin/launchctl es el launchctl propio), paquetes,
-  // tareas, señales y el espacio de trabajo: paquetes.cpp, archivos.cpp y launchd.cpp.
+  // tareas, señales y el espacio de trabajo: paquetes.cpp, servicios/archivos.cpp, senales.cpp
+  // y launchd.cpp.
   std::map<std::string, int (*)(int, char**)> programas{{"/bin/launchctl", nullptr}};
   std::map<std::string, void*> modulos;  // los cargados del disco, por ruta (modulos.cpp)
   std::string rutaPanel;

@@ -32,7 +32,7 @@ Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
 // Abre el ejecutable de un paquete ".app"; true también si ya corría uno con su nombre.
 bool abrirAplicacion(EstadoMundo& m, const std::string& ruta);
 
-// archivos.cpp. 0 si la señal se entregó, -1 si no hay tal proceso vivo o la señal no existe.
+// senales.cpp. 0 si la señal se entregó, -1 si no hay tal proceso vivo o la señal no existe.
 int enviarSenal(EstadoMundo& m, int remitente, int pid, int numero);
 
 // launchd.cpp. Los estados de salida de launchctl.
