@@ -12,8 +12,6 @@
 namespace plataforma {
 namespace interno {
 
-RanurasProceso* ranurasActuales = nullptr;
-
 namespace {
 Proceso* actual = nullptr;
 EstadoMundo* elMundo = nullptr;
@@ -55,19 +53,6 @@ EstadoMundo* mundoSiHay() {
 }
 void fijarMundo(EstadoMundo* m) {
   elMundo = m;
-}
-
-std::size_t nuevaRanura() {
-  static std::size_t siguiente = 0;
-  return siguiente++;
-}
-
-void* crearRanura(std::size_t indice, void* (*crear)(), void (*destruir)(void*)) {
-  Proceso& p = procesoActualOAbortar("una global por proceso");
-  auto& v = p.ranuras.ranuras;
-  if (indice >= v.size()) v.resize(indice + 1);
-  if (v[indice].dato == nullptr) v[indice] = Ranura{crear(), destruir};
-  return v[indice].dato;
 }
 
 Proceso::Proceso(int pid_, unsigned uid_, std::string nombre_,
