@@ -23,6 +23,7 @@
 #include "mundo/mundo.h"
 #include "soporte/ayudas_archivos.h"
 #include "soporte/listas_hondas.h"
+#include "soporte/preferencias_realistas.h"
 #include "soporte/proceso_preferencias.h"
 
 namespace {
@@ -277,6 +278,23 @@ TEST_F(AlmacenDosInstancias, PonerLoMismoOQuitarLoAusenteNoEscribe) {
   ASSERT_TRUE(b.sincronizar(app));
   EXPECT_EQ(b.contadores().escrituras, 0u);
   EXPECT_EQ(identidadDe(ruta), escrita);
+}
+
+// El archivo de un usuario de verdad: lo que escribe un proceso lo lee entero el otro, en XML.
+TEST_F(AlmacenDosInstancias, UnArchivoRealistaPasaEnteroDeUnProcesoAOtro) {
+  const Diccionario realista = pruebas::preferenciasRealistas();
+  for (const auto& [clave, valor] : realista) a.poner(app, clave, valor);
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(a.contadores().escrituras, 1u);
+  EXPECT_TRUE(leerBytes(ruta).starts_with("<?xml"));
+  EXPECT_EQ(enDisco(ruta), realista);
+  std::vector<std::string> claves;
+  for (const auto& [clave, valor] : realista) {
+    claves.push_back(clave);
+    EXPECT_EQ(b.copiar(app, clave), valor) << clave;
+  }
+  EXPECT_EQ(b.claves(app), claves);
+  EXPECT_EQ(b.contadores().lecturas, 1u);
 }
 
 TEST_F(AlmacenDosInstancias, SincronizarSinCambiosSobreElMismoArchivoNoLeeNiEscribe) {
