@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "agent/nombres.h"
-#include "almacen_preferencias.h"
 #include "guion.h"
+#include "mundo/listas.h"
 #include "mundo/svg.h"
 #include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
@@ -319,8 +319,7 @@ void Sesion::vigilarArchivo(Vigilado& v) {
   if (!ec) ahora = fecha;
   if (ahora == v.fecha) return;
   v.fecha = ahora;
-  plataforma::Diccionario nuevo;
-  plataforma::interno::leerDiccionario(ruta, nuevo);
+  plataforma::Diccionario nuevo = sim::leerLista(ruta).valores;
   std::string cambios;
   for (const auto& [k, valor] : nuevo) {
     auto it = v.valores.find(k);

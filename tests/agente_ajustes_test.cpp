@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "agent/ajustes.h"
-#include "ayudas.h"
+#include "soporte/ayudas.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "agent/ajustes.h"
-#include "ayudas.h"
-#include "ayudas_archivos.h"
-#include "listas_hondas.h"
+#include "soporte/ayudas.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/listas_hondas.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "almacen_preferencias.h"
-
+// El almacén de preferencias de cada proceso, por los servicios de preferencias: dos procesos
+// del mundo son dos almacenes sobre la misma carpeta. Y, con un almacén aparte, escritores que
+// corren de verdad a la vez.
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <poll.h>
@@ -17,22 +18,34 @@
 #include <sstream>
 #include <thread>
 
-#include "ayudas_archivos.h"
-#include "listas_hondas.h"
+#include "mundo/almacen_aparte.h"
+#include "mundo/listas.h"
+#include "mundo/mundo.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/listas_hondas.h"
+#include "soporte/preferencias_realistas.h"
+#include "soporte/proceso_preferencias.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plataforma;
-using namespace plataforma::interno;
+using sim::analizarLista;
+using sim::profundidadMaxima;
+using sim::serializarLista;
 
 using pruebas::bytesDe;
 using pruebas::CarpetaTemporal;
+using pruebas::Dominio;
 using pruebas::enDisco;
 using pruebas::escribirBytes;
+using pruebas::Identidad;
+using pruebas::identidadDe;
 using pruebas::idHost;
 using pruebas::leerBytes;
 using pruebas::nombresEn;
+using pruebas::ProcesoConPreferencias;
+using pruebas::rutaArchivo;
 
 const Dominio app{"org.vadrilo.Vadrilo"};
 
@@ -67,7 +80,9 @@ TEST(ListaPropiedades, IdaYVueltaPorArchivoConservaCadaTipo) {
   };
   CarpetaTemporal carpeta;
   const fs::path ruta = carpeta.ruta() / "ida.plist";
-  ASSERT_TRUE(escribirAtomico(ruta, *serializarLista(Valor::diccionario(original))));
+  const std::optional<std::string> bytes = serializarLista(Valor::diccionario(original));
+  ASSERT_TRUE(bytes.has_value());
+  escribirBytes(ruta, *bytes);
   EXPECT_EQ(enDisco(ruta), original);
   // Otros lectores de XML deben ver los negativos con su signo.
   const std::string xml = leerBytes(ruta);
@@ -152,33 +167,35 @@ TEST(ListaPropiedades, LoQueNoEsUnDiccionarioEsIlegible) {
   for (const auto& [nombre, bytes] : casos) {
     SCOPED_TRACE(nombre);
     escribirBytes(ruta, bytes);
-    Diccionario salida{{"Previo", Valor::entero(1)}};
-    EXPECT_EQ(leerDiccionario(ruta, salida), ResultadoLectura::ilegible);
-    EXPECT_TRUE(salida.empty());
+    const sim::ListaLeida leida = sim::leerLista(ruta);
+    EXPECT_EQ(leida.lectura, sim::Lectura::ilegible);
+    EXPECT_TRUE(leida.valores.empty());
   }
-  Diccionario salida;
-  EXPECT_EQ(leerDiccionario(carpeta.ruta() / "no-existe.plist", salida), ResultadoLectura::ausente);
+  EXPECT_EQ(sim::leerLista(carpeta.ruta() / "no-existe.plist").lectura, sim::Lectura::ausente);
 }
 
+// Lo que no se puede escribir por falta de carpeta lo cubre AlmacenEscritura.
 TEST(ListaPropiedades, EscribirAtomicoSustituyeSinDejarTemporales) {
-  CarpetaTemporal carpeta;
-  const fs::path ruta = carpeta.ruta() / "a.plist";
-  ASSERT_TRUE(escribirAtomico(ruta, "primero"));
-  ASSERT_TRUE(escribirAtomico(ruta, "segundo"));
-  EXPECT_EQ(leerBytes(ruta), "segundo");
-  EXPECT_EQ(nombresEn(carpeta.ruta()), std::vector<std::string>{"a.plist"});
-  EXPECT_FALSE(escribirAtomico(carpeta.ruta() / "no-existe" / "a.plist", "x"));
+  sim::Mundo mundo;
+  ProcesoConPreferencias p(mundo);
+  p.poner(app, "Orden", Valor::cadena("primero"));
+  ASSERT_TRUE(p.sincronizar(app));
+  p.poner(app, "Orden", Valor::cadena("segundo"));
+  ASSERT_TRUE(p.sincronizar(app));
+  EXPECT_EQ(enDisco(rutaArchivo(mundo, app)), (Diccionario{{"Orden", Valor::cadena("segundo")}}));
+  EXPECT_EQ(nombresEn(mundo.carpetaPreferencias()),
+            std::vector<std::string>{"org.vadrilo.Vadrilo.plist"});
 }
 
 // ---------------------------------------------------------------- dos procesos, un archivo
 
-// Dos almacenes sobre la misma carpeta se comportan como dos procesos.
+// Dos procesos del mundo, cada uno con su almacén, sobre la misma carpeta.
 class AlmacenDosInstancias : public testing::Test {
  protected:
-  CarpetaTemporal carpeta;
-  AlmacenPreferencias a{carpeta.ruta(), idHost};
-  AlmacenPreferencias b{carpeta.ruta(), idHost};
-  const fs::path ruta = carpeta.ruta() / "org.vadrilo.Vadrilo.plist";
+  sim::Mundo mundo;
+  ProcesoConPreferencias a{mundo, "A"};
+  ProcesoConPreferencias b{mundo, "B"};
+  const fs::path ruta = rutaArchivo(mundo, app);
 };
 
 TEST_F(AlmacenDosInstancias, ClavesDistintasDeAmbosSobreviven) {
@@ -210,7 +227,7 @@ TEST_F(AlmacenDosInstancias, LoEscritoPorOtroEsInvisibleHastaSincronizar) {
   EXPECT_EQ(a.copiar(app, "Boton1App"), std::nullopt);
   EXPECT_TRUE(a.claves(app).empty());
 
-  const ContadoresAlmacen antes = a.contadores();
+  const auto antes = a.contadores();
   ASSERT_TRUE(a.sincronizar(app));
   EXPECT_EQ(a.contadores().lecturas, antes.lecturas + 1);
   EXPECT_EQ(a.contadores().escrituras, 0u);
@@ -239,8 +256,8 @@ TEST_F(AlmacenDosInstancias, PonerLoMismoOQuitarLoAusenteNoEscribe) {
   EXPECT_TRUE(b.claves(app).empty());
   a.poner(app, "LineasPorPaso", Valor::entero(3));
   ASSERT_TRUE(a.sincronizar(app));
-  const ContadoresAlmacen antes = a.contadores();
-  const IdentidadArchivo identidad = identidadDe(ruta);
+  const auto antes = a.contadores();
+  const Identidad identidad = identidadDe(ruta);
 
   a.poner(app, "LineasPorPaso", Valor::entero(3));
   a.poner(app, "Ausente", std::nullopt);
@@ -256,18 +273,35 @@ TEST_F(AlmacenDosInstancias, PonerLoMismoOQuitarLoAusenteNoEscribe) {
   EXPECT_EQ(enDisco(ruta), (Diccionario{{"LineasPorPaso", Valor::real(3.0)}}));
 
   // b aún no lo veía; lo que pone ya está en el archivo, así que tampoco escribe.
-  const IdentidadArchivo escrita = identidadDe(ruta);
+  const Identidad escrita = identidadDe(ruta);
   b.poner(app, "LineasPorPaso", Valor::real(3.0));
   ASSERT_TRUE(b.sincronizar(app));
   EXPECT_EQ(b.contadores().escrituras, 0u);
   EXPECT_EQ(identidadDe(ruta), escrita);
 }
 
+// El archivo de un usuario de verdad: lo que escribe un proceso lo lee entero el otro, en XML.
+TEST_F(AlmacenDosInstancias, UnArchivoRealistaPasaEnteroDeUnProcesoAOtro) {
+  const Diccionario realista = pruebas::preferenciasRealistas();
+  for (const auto& [clave, valor] : realista) a.poner(app, clave, valor);
+  ASSERT_TRUE(a.sincronizar(app));
+  EXPECT_EQ(a.contadores().escrituras, 1u);
+  EXPECT_TRUE(leerBytes(ruta).starts_with("<?xml"));
+  EXPECT_EQ(enDisco(ruta), realista);
+  std::vector<std::string> claves;
+  for (const auto& [clave, valor] : realista) {
+    claves.push_back(clave);
+    EXPECT_EQ(b.copiar(app, clave), valor) << clave;
+  }
+  EXPECT_EQ(b.claves(app), claves);
+  EXPECT_EQ(b.contadores().lecturas, 1u);
+}
+
 TEST_F(AlmacenDosInstancias, SincronizarSinCambiosSobreElMismoArchivoNoLeeNiEscribe) {
   b.poner(app, "ModoRueda", Valor::entero(2));
   ASSERT_TRUE(b.sincronizar(app));
   ASSERT_EQ(a.copiar(app, "ModoRueda"), Valor::entero(2));
-  const ContadoresAlmacen antesA = a.contadores(), antesB = b.contadores();
+  const auto antesA = a.contadores(), antesB = b.contadores();
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(a.sincronizar(app));
     ASSERT_TRUE(b.sincronizar(app));
@@ -283,7 +317,7 @@ TEST_F(AlmacenDosInstancias, UnArchivoIlegibleSeVeVacioYSeApartaAntesDeEscribir)
   for (int vez = 0; vez < 2; ++vez) {
     SCOPED_TRACE(vez);
     escribirBytes(ruta, basura[vez]);
-    AlmacenPreferencias p(carpeta.ruta(), idHost);
+    ProcesoConPreferencias p(mundo);
     EXPECT_TRUE(p.claves(app).empty());
     ASSERT_TRUE(p.sincronizar(app));  // sin cambios propios no se toca el archivo
     EXPECT_EQ(leerBytes(ruta), basura[vez]);
@@ -305,7 +339,7 @@ TEST_F(AlmacenDosInstancias, UnArchivoDemasiadoHondoEsIlegibleYSeApartaAlEscribi
     SCOPED_TRACE(forma.nombre);
     const std::string hondo = forma.hacer(pruebas::nivelesDeMas);
     escribirBytes(ruta, hondo);
-    AlmacenPreferencias p(carpeta.ruta(), idHost);
+    ProcesoConPreferencias p(mundo);
     EXPECT_TRUE(p.claves(app).empty());
     ASSERT_TRUE(p.sincronizar(app));
     EXPECT_EQ(leerBytes(ruta), hondo);
@@ -340,24 +374,26 @@ TEST_F(AlmacenDosInstancias, UnValorDemasiadoHondoNoSeEscribeYSigueAunPendiente)
 // ---------------------------------------------------------------- rutas y escritura
 
 TEST(AlmacenRutas, CadaDominioVaASuArchivo) {
-  const std::string global(dominioGlobal);
+  const std::string global(cualquierAplicacion);
+  const Host actual = Host::actual, cualquiera = Host::cualquiera;
+  // El identificador de la máquina del mundo.
   const std::pair<Dominio, const char*> casos[] = {
-      {Dominio{"org.vadrilo.Vadrilo", false}, "org.vadrilo.Vadrilo.plist"},
-      {Dominio{global, false}, ".GlobalPreferences.plist"},
-      {Dominio{"org.vadrilo.Vadrilo", true}, "ByHost/org.vadrilo.Vadrilo.0123-ABCD.plist"},
-      {Dominio{global, true}, "ByHost/.GlobalPreferences.0123-ABCD.plist"},
+      {Dominio{"org.vadrilo.Vadrilo", cualquiera}, "org.vadrilo.Vadrilo.plist"},
+      {Dominio{global, cualquiera}, ".GlobalPreferences.plist"},
+      {Dominio{"org.vadrilo.Vadrilo", actual}, "ByHost/org.vadrilo.Vadrilo.0017f2a1b2c3.plist"},
+      {Dominio{global, actual}, "ByHost/.GlobalPreferences.0017f2a1b2c3.plist"},
   };
   for (const auto& [dominio, relativa] : casos) {
     SCOPED_TRACE(relativa);
-    CarpetaTemporal carpeta;
-    AlmacenPreferencias p(carpeta.ruta(), idHost);
-    EXPECT_EQ(p.rutaArchivo(dominio), carpeta.ruta() / relativa);
+    sim::Mundo mundo;
+    const fs::path carpeta = mundo.carpetaPreferencias();
+    ProcesoConPreferencias p(mundo);
+    EXPECT_EQ(rutaArchivo(mundo, dominio), carpeta / relativa);
     p.poner(dominio, "Clave", Valor::cadena(relativa));
     ASSERT_TRUE(p.sincronizar(dominio));
-    EXPECT_EQ(enDisco(carpeta.ruta() / relativa),
-              (Diccionario{{"Clave", Valor::cadena(relativa)}}));
+    EXPECT_EQ(enDisco(carpeta / relativa), (Diccionario{{"Clave", Valor::cadena(relativa)}}));
     int archivos = 0;
-    for (const auto& e : fs::recursive_directory_iterator(carpeta.ruta())) {
+    for (const auto& e : fs::recursive_directory_iterator(carpeta)) {
       archivos += e.is_regular_file();
     }
     EXPECT_EQ(archivos, 1);
@@ -365,89 +401,93 @@ TEST(AlmacenRutas, CadaDominioVaASuArchivo) {
 }
 
 TEST(AlmacenEscritura, ElArchivoQuedaConModo0600AunConUmaskEstricta) {
-  CarpetaTemporal carpeta;
-  AlmacenPreferencias p(carpeta.ruta(), idHost);
+  sim::Mundo mundo;
+  ProcesoConPreferencias p(mundo);
   p.poner(app, "Velocidad", Valor::real(1.5));
   const mode_t previa = ::umask(0277);
   const bool escrito = p.sincronizar(app);
   ::umask(previa);
   ASSERT_TRUE(escrito);
   struct stat st {};
-  ASSERT_EQ(::stat(p.rutaArchivo(app).c_str(), &st), 0);
+  ASSERT_EQ(::stat(rutaArchivo(mundo, app).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // Sin poder escribir: sincronizar responde false, el valor sigue visible y sigue pendiente, así
 // que en cuanto se pueda escribir llega al archivo.
-void comprobarQueConservaLoPendiente(const fs::path& carpeta, const Dominio& dominio,
+void comprobarQueConservaLoPendiente(sim::Mundo& mundo, const Dominio& dominio,
                                      const std::function<void()>& desbloquear) {
-  AlmacenPreferencias p(carpeta, idHost);
+  ProcesoConPreferencias p(mundo);
   p.poner(dominio, "ControlarPuntero", Valor::booleano(true));
   EXPECT_FALSE(p.sincronizar(dominio));
   EXPECT_EQ(p.copiar(dominio, "ControlarPuntero"), Valor::booleano(true));
   EXPECT_EQ(p.contadores().escrituras, 0u);
   desbloquear();
   ASSERT_TRUE(p.sincronizar(dominio));
-  EXPECT_EQ(enDisco(p.rutaArchivo(dominio)),
+  EXPECT_EQ(enDisco(rutaArchivo(mundo, dominio)),
             (Diccionario{{"ControlarPuntero", Valor::booleano(true)}}));
 }
 
 TEST(AlmacenEscritura, SinCarpetaPosibleDevuelveFalsoYConservaLaClave) {
   // Un archivo normal donde debería ir ByHost bloquea incluso a root.
-  CarpetaTemporal carpeta;
-  const fs::path estorbo = carpeta.ruta() / "ByHost";
+  sim::Mundo mundo;
+  const fs::path estorbo = mundo.carpetaPreferencias() / "ByHost";
   escribirBytes(estorbo, "no soy una carpeta");
-  comprobarQueConservaLoPendiente(carpeta.ruta(), Dominio{app.aplicacion, true},
+  comprobarQueConservaLoPendiente(mundo, Dominio{app.app, Host::actual},
                                   [&] { fs::remove(estorbo); });
 }
 
 TEST(AlmacenEscritura, CarpetaSinPermisoDeEscrituraDevuelveFalsoYConservaLaClave) {
-  CarpetaTemporal carpeta;
-  fs::permissions(carpeta.ruta(), fs::perms::owner_read | fs::perms::owner_exec);
-  const fs::path sonda = carpeta.ruta() / "sonda";
+  sim::Mundo mundo;
+  const fs::path carpeta = mundo.carpetaPreferencias();
+  fs::permissions(carpeta, fs::perms::owner_read | fs::perms::owner_exec);
+  const fs::path sonda = carpeta / "sonda";
   if (std::ofstream(sonda).good()) {
     fs::remove(sonda);
     GTEST_SKIP() << "con privilegios de administrador el modo 0500 no impide escribir; la otra "
                     "prueba de escritura imposible cubre el caso";
   }
-  comprobarQueConservaLoPendiente(carpeta.ruta(), app,
-                                  [&] { fs::permissions(carpeta.ruta(), fs::perms::owner_all); });
+  comprobarQueConservaLoPendiente(mundo, app,
+                                  [&] { fs::permissions(carpeta, fs::perms::owner_all); });
 }
 
 TEST(AlmacenEscritura, LaSiguienteEscrituraQuitaLosTemporalesQueDejoUnEscritorMuerto) {
-  CarpetaTemporal carpeta;
-  AlmacenPreferencias p(carpeta.ruta(), idHost);
+  sim::Mundo mundo;
+  const fs::path carpeta = mundo.carpetaPreferencias();
+  ProcesoConPreferencias p(mundo);
   const std::string propio = "org.vadrilo.Vadrilo.plist.temporal.";
   const std::vector<std::string> huerfanos{propio + "Ab12Cd", propio + "zzzzzz"};
   // Los de otro archivo y lo que sólo se parece se quedan.
   const std::vector<std::string> ajenos{"otra.plist.temporal.Ab12Cd", propio + "Ab12C",
                                         propio + "Ab12Cde", propio + "Ab-2Cd",
                                         "org.vadrilo.Vadrilo.plist.ilegible"};
-  for (const auto& nombre : huerfanos) escribirBytes(carpeta.ruta() / nombre, "a medias");
-  for (const auto& nombre : ajenos) escribirBytes(carpeta.ruta() / nombre, "de otro");
+  for (const auto& nombre : huerfanos) escribirBytes(carpeta / nombre, "a medias");
+  for (const auto& nombre : ajenos) escribirBytes(carpeta / nombre, "de otro");
   p.poner(app, "Velocidad", Valor::real(2));
   ASSERT_TRUE(p.sincronizar(app));
   std::vector<std::string> quedan = ajenos;
   quedan.push_back("org.vadrilo.Vadrilo.plist");
   std::sort(quedan.begin(), quedan.end());
-  EXPECT_EQ(nombresEn(carpeta.ruta()), quedan);
+  EXPECT_EQ(nombresEn(carpeta), quedan);
 }
 
 // ---------------------------------------------------------------- enlaces simbólicos
 
-// Las preferencias en una carpeta y, en otra, los archivos a los que llevan los enlaces.
+// Las preferencias del mundo en su carpeta y, en otra, los archivos a los que llevan los enlaces.
 class AlmacenEnlaces : public testing::Test {
  protected:
-  CarpetaTemporal carpeta;
-  const fs::path prefs = carpeta.ruta() / "Preferences";
-  const fs::path otra = carpeta.ruta() / "otra";
+  sim::Mundo mundo;
+  const fs::path prefs = mundo.carpetaPreferencias();
+  const fs::path otra = prefs.parent_path() / "otra";  // ../otra desde las preferencias
   const fs::path ruta = prefs / "org.vadrilo.Vadrilo.plist";
   AlmacenEnlaces() {
     fs::create_directories(prefs);
     fs::create_directories(otra);
   }
   void escribirDiccionario(const fs::path& destino, const Diccionario& d) {
-    ASSERT_TRUE(escribirAtomico(destino, *serializarLista(Valor::diccionario(d))));
+    const std::optional<std::string> bytes = serializarLista(Valor::diccionario(d));
+    ASSERT_TRUE(bytes.has_value());
+    escribirBytes(destino, *bytes);
   }
 };
 
@@ -480,7 +520,7 @@ TEST_F(AlmacenEnlaces, UnEnlaceSeEscribeATravesYSigueSiendoEnlace) {
     if (c.destinoPrevio) escribirDiccionario(real, {{"Vieja", Valor::entero(1)}});
     const fs::path enlace = fs::read_symlink(ruta);
 
-    AlmacenPreferencias a(prefs, idHost);
+    ProcesoConPreferencias a(mundo);
     EXPECT_EQ(a.copiar(app, "Vieja").has_value(), c.destinoPrevio);
     a.poner(app, "Nueva", Valor::cadena(c.nombre));
     ASSERT_TRUE(a.sincronizar(app));
@@ -495,9 +535,9 @@ TEST_F(AlmacenEnlaces, UnEnlaceSeEscribeATravesYSigueSiendoEnlace) {
       EXPECT_EQ(nombre.find(".temporal."), std::string::npos) << nombre;
     }
     // Lo escrito es lo que se lee por el enlace, y sin cambios nadie relee.
-    AlmacenPreferencias b(prefs, idHost);
+    ProcesoConPreferencias b(mundo);
     EXPECT_EQ(b.copiar(app, "Nueva"), Valor::cadena(c.nombre));
-    const ContadoresAlmacen antes = a.contadores();
+    const auto antes = a.contadores();
     ASSERT_TRUE(a.sincronizar(app));
     EXPECT_EQ(a.contadores().lecturas, antes.lecturas);
     // Sin claves se borra el archivo, no el enlace, que sigue sirviendo para la próxima vez.
@@ -544,7 +584,7 @@ TEST_F(AlmacenEnlaces, UnBucleOUnaCarpetaSeApartanYUnDestinoIlegibleTambien) {
       fs::create_directories(carpetaCaso);
     }
     c.enlazar();
-    AlmacenPreferencias a(prefs, idHost);
+    ProcesoConPreferencias a(mundo);
     EXPECT_TRUE(a.claves(app).empty());
     a.poner(app, "Nueva", Valor::entero(1));
     ASSERT_TRUE(a.sincronizar(app));
@@ -559,7 +599,7 @@ TEST_F(AlmacenEnlaces, UnBucleOUnaCarpetaSeApartanYUnDestinoIlegibleTambien) {
 // Roto hacia una carpeta que no existe: ni se escribe ni se rompe el enlace; la clave espera.
 TEST_F(AlmacenEnlaces, UnEnlaceRotoAUnaCarpetaQueFaltaNoSePisa) {
   fs::create_symlink(otra / "falta" / "real.plist", ruta);
-  comprobarQueConservaLoPendiente(prefs, app, [&] {
+  comprobarQueConservaLoPendiente(mundo, app, [&] {
     EXPECT_TRUE(fs::is_symlink(ruta));
     fs::create_directories(otra / "falta");
   });
@@ -568,6 +608,9 @@ TEST_F(AlmacenEnlaces, UnEnlaceRotoAUnaCarpetaQueFaltaNoSePisa) {
 }
 
 // ---------------------------------------------------------------- procesos de verdad
+
+// Los procesos del mundo se turnan; aquí los escritores corren de verdad a la vez, cada uno con
+// un almacén aparte sobre la misma carpeta.
 
 // Espera el aviso de un hijo; el plazo sólo evita colgarse si el hijo muere antes de avisar.
 bool esperarAviso(int fd) {
@@ -579,20 +622,21 @@ bool esperarAviso(int fd) {
 // En el hijo: escribe valores siempre distintos, y un diccionario que crece y mengua, lo más
 // rápido que puede. Avisa tras cada sincronización. Nunca vuelve.
 [[noreturn]] void escribirSinFin(const fs::path& carpeta, int aviso) {
-  AlmacenPreferencias p(carpeta, idHost);
-  std::int64_t n = p.copiar(app, "Contador").value_or(Valor::entero(0)).comoEntero().value_or(0);
+  sim::AlmacenAparte p(carpeta, idHost);
+  std::int64_t n =
+      p.copiar(app.app, "Contador").value_or(Valor::entero(0)).comoEntero().value_or(0);
   for (;;) {
     ++n;
-    p.poner(app, "Contador", Valor::entero(n));
-    p.poner(app, "Texto", Valor::cadena(std::string(n % 700, static_cast<char>('a' + n % 26))));
-    p.poner(app, "Lista",
+    p.poner(app.app, "Contador", Valor::entero(n));
+    p.poner(app.app, "Texto", Valor::cadena(std::string(n % 700, static_cast<char>('a' + n % 26))));
+    p.poner(app.app, "Lista",
             Valor::arreglo(Arreglo(n % 64, Valor::real(static_cast<double>(n) * 0.5))));
     for (int i = 0; i < 40; ++i) {
       std::optional<Valor> extra;
       if (i < n % 40) extra = Valor::entero(n * i);
-      p.poner(app, "Extra" + std::to_string(i), extra);
+      p.poner(app.app, "Extra" + std::to_string(i), extra);
     }
-    if (!p.sincronizar(app)) ::_exit(3);
+    if (!p.sincronizar(app.app)) ::_exit(3);
     char c = 1;
     if (::write(aviso, &c, 1) != 1) ::_exit(4);
   }
@@ -601,8 +645,9 @@ bool esperarAviso(int fd) {
 // Tras matar al escritor: el archivo se lee entero, su contador supera al número de rondas (cada
 // hijo escribió al menos una vez y nada retrocede) y lo demás en la carpeta son temporales.
 void comprobarArchivoSano(const fs::path& ruta, int ronda) {
-  Diccionario d;
-  ASSERT_EQ(leerDiccionario(ruta, d), ResultadoLectura::leido);
+  const sim::ListaLeida leida = sim::leerLista(ruta);
+  ASSERT_EQ(leida.lectura, sim::Lectura::leida);
+  const Diccionario& d = leida.valores;
   const auto it = d.find("Contador");
   ASSERT_NE(it, d.end());
   const std::optional<std::int64_t> contador = it->second.comoEntero();
@@ -641,19 +686,19 @@ TEST(AlmacenProcesos, MatarAlEscritorNuncaDejaUnArchivoRoto) {
 
     ASSERT_NO_FATAL_FAILURE(comprobarArchivoSano(ruta, ronda));
     // Un temporal que dejó a medias lo quita la siguiente escritura, ya con el cerrojo.
-    AlmacenPreferencias siguiente(carpeta.ruta(), idHost);
-    siguiente.poner(app, "Ronda", Valor::entero(ronda));
-    ASSERT_TRUE(siguiente.sincronizar(app));
+    sim::AlmacenAparte siguiente(carpeta.ruta(), idHost);
+    siguiente.poner(app.app, "Ronda", Valor::entero(ronda));
+    ASSERT_TRUE(siguiente.sincronizar(app.app));
     EXPECT_EQ(nombresEn(carpeta.ruta()), std::vector<std::string>{ruta.filename()});
   }
 }
 
 // Cada escritor pone sus propias claves y sincroniza tras cada una.
 int escribirClavesPropias(const fs::path& carpeta, const std::string& prefijo) {
-  AlmacenPreferencias p(carpeta, idHost);
+  sim::AlmacenAparte p(carpeta, idHost);
   for (int i = 0; i < 60; ++i) {
-    p.poner(app, prefijo + std::to_string(i), Valor::entero(i));
-    if (!p.sincronizar(app)) return 1;
+    p.poner(app.app, prefijo + std::to_string(i), Valor::entero(i));
+    if (!p.sincronizar(app.app)) return 1;
   }
   return 0;
 }

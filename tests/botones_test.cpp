@@ -8,11 +8,11 @@
 #include <map>
 #include <random>
 
-#include "ayudas.h"
-#include "ayudas_archivos.h"
-#include "listas_hondas.h"
 #include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
+#include "soporte/ayudas.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/listas_hondas.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "agent/curva.h"
-#include "ayudas.h"
 #include "plataforma/eventos.h"
+#include "soporte/ayudas.h"
 
 namespace {
 

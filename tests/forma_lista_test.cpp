@@ -9,20 +9,23 @@
 #include <limits>
 #include <string>
 
-#include "almacen_preferencias.h"
-#include "ayudas_archivos.h"
+#include "mundo/listas.h"
 #include "mundo/mundo.h"
 #include "plataforma/archivos.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/proceso_preferencias.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plataforma;
-using namespace plataforma::interno;
-using pruebas::CarpetaTemporal;
+using pruebas::Dominio;
 using pruebas::enDisco;
-using pruebas::idHost;
 using pruebas::leerBytes;
+using pruebas::ProcesoConPreferencias;
+using pruebas::rutaArchivo;
+using sim::analizarLista;
+using sim::serializarLista;
 
 const Dominio app{"org.vadrilo.Vadrilo"};
 
@@ -49,24 +52,24 @@ bool libplistLeeUnDiccionario(const std::string& bytes) {
 }
 
 TEST(FormaLista, UnAtajoGrabadoConUnCaracterDeControlVuelveIgualPorElAlmacen) {
-  CarpetaTemporal carpeta;
+  sim::Mundo mundo;
   const std::string texto = "⌘a\x01";  // lo que el grabador guarda de una tecla con U+0001
-  AlmacenPreferencias a(carpeta.ruta(), idHost);
+  ProcesoConPreferencias a(mundo);
   a.poner(app, "Boton1Texto", Valor::cadena(texto));
   a.poner(app, "Boton1Tecla", Valor::entero(0));
   ASSERT_TRUE(a.sincronizar(app));
 
-  const std::string bytes = leerBytes(a.rutaArchivo(app));
+  const std::string bytes = leerBytes(rutaArchivo(mundo, app));
   EXPECT_TRUE(esBinaria(bytes));
   EXPECT_TRUE(libplistLeeUnDiccionario(bytes));
-  AlmacenPreferencias b(carpeta.ruta(), idHost);
+  ProcesoConPreferencias b(mundo);
   EXPECT_EQ(b.copiar(app, "Boton1Texto"), Valor::cadena(texto));
   EXPECT_EQ(b.copiar(app, "Boton1Tecla"), Valor::entero(0));
 
   // Quitado el carácter, el archivo vuelve a ser XML.
   a.poner(app, "Boton1Texto", Valor::cadena("⌘A"));
   ASSERT_TRUE(a.sincronizar(app));
-  EXPECT_TRUE(xmlBienFormado(leerBytes(a.rutaArchivo(app))));
+  EXPECT_TRUE(xmlBienFormado(leerBytes(rutaArchivo(mundo, app))));
 }
 
 struct CasoTexto {
@@ -109,19 +112,19 @@ class TextoEnLista : public ::testing::TestWithParam<CasoTexto> {};
 // según el caso, libplist lo lee por su cuenta y el texto vuelve como se espera.
 TEST_P(TextoEnLista, VaEnLaFormaQueLoGuardaYVuelve) {
   const CasoTexto& c = GetParam();
-  CarpetaTemporal carpeta;
-  AlmacenPreferencias a(carpeta.ruta(), idHost);
+  sim::Mundo mundo;
+  ProcesoConPreferencias a(mundo);
   a.poner(app, "Texto", Valor::cadena(c.texto));
   a.poner(app, c.texto, Valor::booleano(true));
   ASSERT_TRUE(a.sincronizar(app));
 
-  const std::string bytes = leerBytes(a.rutaArchivo(app));
+  const std::string bytes = leerBytes(rutaArchivo(mundo, app));
   EXPECT_EQ(esBinaria(bytes), c.binaria);
   if (!c.binaria) {
     EXPECT_TRUE(xmlBienFormado(bytes));
   }
   EXPECT_TRUE(libplistLeeUnDiccionario(bytes));
-  EXPECT_EQ(enDisco(a.rutaArchivo(app)),
+  EXPECT_EQ(enDisco(rutaArchivo(mundo, app)),
             (Diccionario{{"Texto", Valor::cadena(c.vuelve)}, {c.vuelve, Valor::booleano(true)}}));
 }
 

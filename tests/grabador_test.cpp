@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ayudas_panel.h"
 #include "pane/grabador.h"
+#include "soporte/ayudas_panel.h"
 
 namespace {
 

@@ -23,9 +23,10 @@
 #include <variant>
 #include <vector>
 
-#include "ayudas.h"
 #include "sesion/guion.h"
 #include "sesion/sesion.h"
+#include "soporte/ayudas.h"
+#include "soporte/ayudas_archivos.h"
 
 namespace {
 
@@ -296,19 +297,12 @@ class EnMemoria {
 // Los dibujos que pida un guion van a una carpeta propia, que se borra al acabar.
 class EnCarpetaPropia {
  public:
-  EnCarpetaPropia() : antes_(fs::current_path()) {
-    std::string plantilla = (fs::temp_directory_path() / "vadrilo-azar-XXXXXX").string();
-    carpeta_ = mkdtemp(plantilla.data());
-    fs::current_path(carpeta_);
-  }
-  ~EnCarpetaPropia() {
-    fs::current_path(antes_);
-    std::error_code ec;
-    fs::remove_all(carpeta_, ec);
-  }
+  EnCarpetaPropia() : antes_(fs::current_path()) { fs::current_path(carpeta_.ruta()); }
+  ~EnCarpetaPropia() { fs::current_path(antes_); }
 
  private:
-  fs::path antes_, carpeta_;
+  fs::path antes_;
+  pruebas::CarpetaTemporal carpeta_;
 };
 
 TEST(GuionAlAzar, CadaGuionMutadoSeLeeYCorreOParaConUnSoloError) {

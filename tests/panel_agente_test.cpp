@@ -8,15 +8,15 @@
 #include <fstream>
 
 #include "agent/arranque.h"
-#include "ayudas.h"
-#include "ayudas_archivos.h"
-#include "listas_hondas.h"
 #include "mundo/anfitrion.h"
 #include "mundo/usuario.h"
 #include "pane/vadrilo_pane.h"
 #include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
 #include "plataforma/preferencias.h"
+#include "soporte/ayudas.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/listas_hondas.h"
 
 namespace {
 

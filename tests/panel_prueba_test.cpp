@@ -7,9 +7,10 @@
 
 #include "agent/ajustes.h"
 #include "agent/puntero.h"
-#include "ayudas_panel.h"
 #include "mundo/usuario.h"
 #include "plataforma/preferencias.h"
+#include "soporte/avisos.h"
+#include "soporte/ayudas_panel.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ using pruebas::ConPanel;
 std::string cuentaTexto(int n) {
   return "Cambios del puntero a prueba: pulsa «Guardar» con el ratón o se deshacen en " +
          std::to_string(n) + " s.";
-}
-
-std::size_t publicados(const sim::Mundo& m, const std::string& sufijo) {
-  std::size_t n = 0;
-  for (const auto& a : m.avisos()) n += a.nombre == "org.vadrilo.Vadrilo" + sufijo;
-  return n;
 }
 
 // El usuario arrastra un deslizador del panel.
@@ -94,13 +89,13 @@ TEST_F(PruebaPanel, SinAgenteElPanelVuelveALoGuardadoYQuitaLasClavesQueNoEstaban
   mover(c, &VadriloPane::cTope, 8);
   EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(4));
   c.mundo.avanzarHasta(16.999);
-  std::size_t recargasAntes = publicados(c.mundo, ".recargar");
+  std::size_t recargasAntes = pruebas::cuantosPublicados(c.mundo, ".recargar");
   c.mundo.avanzarHasta(17);
   EXPECT_EQ(c.enDisco("Velocidad"), std::nullopt);  // no tenía valor: se quita
   EXPECT_EQ(c.enDisco("SinAceleracion"), std::nullopt);
   EXPECT_EQ(c.enDisco("ControlarPuntero"), Valor::booleano(true));
   EXPECT_EQ(c.enDisco("CurvaTope"), Valor::real(5));
-  EXPECT_EQ(publicados(c.mundo, ".recargar"), recargasAntes + 1);  // en el acto
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".recargar"), recargasAntes + 1);  // en el acto
   EXPECT_EQ(p().estado->texto(), "Cambios del puntero deshechos.");
   EXPECT_TRUE(p().aviso->oculta());
   EXPECT_EQ(p().cTope->valor(), 5);
@@ -115,8 +110,8 @@ TEST_F(PruebaPanel, VolverAManoAlValorGuardadoAcabaLaPruebaSinConfirmar) {
   mover(c, &VadriloPane::velocidad, 2);
   EXPECT_TRUE(p().aviso->oculta());
   c.mundo.avanzar(30);
-  EXPECT_EQ(publicados(c.mundo, ".confirmar"), 0u);
-  EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".confirmar"), 0u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".deshecho"), 0u);
 }
 
 TEST_F(PruebaPanel, UnCambioDeLaRuedaDuranteLaCuentaReiniciaLosDosRelojes) {
@@ -127,9 +122,10 @@ TEST_F(PruebaPanel, UnCambioDeLaRuedaDuranteLaCuentaReiniciaLosDosRelojes) {
   c.enPanel([](VadriloPane& q) { sim::elegir(*q.modo, 1); });
   EXPECT_EQ(p().aviso->texto(), cuentaTexto(15));
   c.mundo.avanzar(14.9);
-  EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);  // la prueba del agente también empezó de nuevo
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".deshecho"),
+            0u);  // la prueba del agente también empezó de nuevo
   c.mundo.avanzar(1);
-  EXPECT_EQ(publicados(c.mundo, ".deshecho"), 1u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".deshecho"), 1u);
   EXPECT_EQ(c.enDisco("ModoRueda"), Valor::entero(1));  // lo que no es del puntero queda
 }
 
@@ -138,12 +134,12 @@ TEST_F(PruebaPanel, GuardarConfirmaYAcabaLasDosPruebas) {
   mover(c, &VadriloPane::velocidad, 4);
   c.mundo.avanzar(6);
   c.enPanel([](VadriloPane& q) { sim::clic(*q.guardarBtn); });
-  EXPECT_EQ(publicados(c.mundo, ".confirmar"), 1u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".confirmar"), 1u);
   EXPECT_TRUE(p().aviso->oculta());
   EXPECT_FALSE(p().guardarBtn->habilitado());
   EXPECT_EQ(p().estado->texto(), "Cambios del puntero guardados.");
   c.mundo.avanzar(30);
-  EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".deshecho"), 0u);
   EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(4));
   unAgenteNuevoLeeLoQueEnsenaElPanel();
 }
@@ -154,11 +150,11 @@ TEST_F(PruebaPanel, RestablecerSinPruebaApagaControlYCurvaYLoConfirma) {
   EXPECT_EQ(p().controlarPuntero->estado(), 0);
   EXPECT_EQ(p().curva->estado(), 0);
   EXPECT_EQ(c.enDisco("CurvaPropia"), Valor::booleano(false));
-  EXPECT_EQ(publicados(c.mundo, ".confirmar"), 1u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".confirmar"), 1u);
   EXPECT_TRUE(p().aviso->oculta());
   EXPECT_EQ(p().estado->texto(), "Puntero restablecido: manda otra vez el panel Teclado y ratón.");
   c.mundo.avanzar(30);
-  EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".deshecho"), 0u);
 }
 
 TEST_F(PruebaPanel, RestablecerDuranteUnaPruebaLaAcaba) {
@@ -169,7 +165,7 @@ TEST_F(PruebaPanel, RestablecerDuranteUnaPruebaLaAcaba) {
   c.enPanel([](VadriloPane& q) { sim::clic(*q.restablecerBtn); });
   EXPECT_TRUE(p().aviso->oculta());
   c.mundo.avanzar(30);
-  EXPECT_EQ(publicados(c.mundo, ".deshecho"), 0u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".deshecho"), 0u);
   EXPECT_EQ(c.enDisco("CurvaPropia"), Valor::booleano(false));
 }
 
@@ -185,7 +181,7 @@ TEST_F(PruebaPanel, ElAcordeDeEmergenciaDuranteLaCuentaLaAcabaEnElPanel) {
   EXPECT_EQ(p().cSens->valor(), 2);  // lo demás se queda
   EXPECT_EQ(p().estado->texto(), "Se han deshecho los cambios del puntero.");
   c.mundo.avanzar(30);
-  EXPECT_EQ(publicados(c.mundo, ".deshecho"), 1u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".deshecho"), 1u);
   unAgenteNuevoLeeLoQueEnsenaElPanel();
 }
 
@@ -198,7 +194,7 @@ TEST_F(PruebaPanel, ElPanelComoRemitenteNoDecideLaPrueba) {
   EXPECT_TRUE(p().aviso->oculta());
   EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(5));
   c.mundo.avanzar(1);
-  EXPECT_EQ(publicados(c.mundo, ".recargar"), 1u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".recargar"), 1u);
 }
 
 // Salir del panel.
@@ -231,13 +227,13 @@ TEST_P(Hoja, SalirDuranteLaCuentaPreguntaYHaceLoElegido) {
     EXPECT_THAT(q.ventana()->hoja()->botones(), ::testing::ElementsAre("Descartar", "Guardar"));
     // "Guardar" del panel con la hoja abierta no hace nada.
     q.guardarCambios(nullptr);
-    EXPECT_EQ(publicados(c.mundo, ".confirmar"), 0u);
-    std::size_t recargas = publicados(c.mundo, ".recargar");
+    EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".confirmar"), 0u);
+    std::size_t recargas = pruebas::cuantosPublicados(c.mundo, ".recargar");
     GetParam().responder(q);
     EXPECT_EQ(q.respuestaSalida(), std::optional<bool>(true));
-    EXPECT_EQ(publicados(c.mundo, ".confirmar"), GetParam().confirma ? 1u : 0u);
+    EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".confirmar"), GetParam().confirma ? 1u : 0u);
     if (!GetParam().confirma) {
-      EXPECT_EQ(publicados(c.mundo, ".recargar"), recargas + 1);
+      EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".recargar"), recargas + 1);
     }
   });
   EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(GetParam().confirma ? 4 : 2));
@@ -265,12 +261,12 @@ TEST_F(PruebaPanel, PedirSalirOtraVezConLaHojaAbiertaEsperaALaMisma) {
     EXPECT_EQ(q.shouldUnselect(), ui::PanelPreferencias::RespuestaSalida::despues);
     EXPECT_EQ(q.ventana()->hoja(), abierta);
     q.guardarCambios(nullptr);  // sigue sin hacer nada mientras la hoja está
-    EXPECT_EQ(publicados(c.mundo, ".confirmar"), 0u);
+    EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".confirmar"), 0u);
     sim::responderHoja(*q.ventana(), 1);
     EXPECT_EQ(q.respuestaSalida(), std::optional<bool>(true));
     EXPECT_EQ(q.ventana()->hoja(), nullptr);
   });
-  EXPECT_EQ(publicados(c.mundo, ".confirmar"), 1u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, ".confirmar"), 1u);
   EXPECT_EQ(c.enDisco("Velocidad"), Valor::real(4));
   EXPECT_TRUE(p().aviso->oculta());
   c.mundo.avanzar(20);  // la cuenta se acabó con la hoja: nada se deshace después

@@ -7,8 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "almacen_preferencias.h"
-#include "ayudas_panel.h"
+#include "soporte/avisos.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/ayudas_panel.h"
 
 namespace {
 
@@ -16,16 +17,8 @@ using namespace plataforma;
 using panel::VadriloPane;
 using pruebas::ConPanel;
 
-Diccionario enDisco(const sim::Mundo& m) {
-  Diccionario d;
-  interno::leerDiccionario(m.carpetaPreferencias() / "org.vadrilo.Vadrilo.plist", d);
-  return d;
-}
-
 std::size_t recargas(const sim::Mundo& m) {
-  std::size_t n = 0;
-  for (const auto& a : m.avisos()) n += a.nombre == "org.vadrilo.Vadrilo.recargar";
-  return n;
+  return pruebas::cuantosPublicados(m, vadrilo::sufijoRecargar);
 }
 
 TEST(PanelValores, SinPreferenciasEnsenaLosValoresPorDefecto) {
@@ -120,7 +113,7 @@ TEST(PanelValores, CambioEscribeLos19AjustesConSusRedondeosYTipos) {
     p.accion[3]->seleccionarEtiqueta(12);
     p.cambio(p.lineas);
   });
-  Diccionario d = enDisco(c.mundo);
+  Diccionario d = pruebas::preferenciasEnDisco(c.mundo);
   EXPECT_EQ(d.size(), 19u);
   EXPECT_EQ(d.at("InvertirVertical"), Valor::booleano(false));
   EXPECT_EQ(d.at("InvertirHorizontal"), Valor::booleano(true));
@@ -144,7 +137,7 @@ TEST(PanelValores, CambioEscribeLos19AjustesConSusRedondeosYTipos) {
     p.lineas->ponerValor(2.49);
     p.cambio(p.lineas);
   });
-  EXPECT_EQ(enDisco(c.mundo).at("LineasPorPaso"), Valor::real(2));
+  EXPECT_EQ(pruebas::preferenciasEnDisco(c.mundo).at("LineasPorPaso"), Valor::real(2));
 }
 
 TEST(PanelValores, CambioNoTocaTeclaModsTextoNiApp) {
@@ -154,7 +147,7 @@ TEST(PanelValores, CambioNoTocaTeclaModsTextoNiApp) {
              {"Boton1App", Valor::cadena("/Applications/Mail.app")}});
   c.cargar();
   c.enPanel([](VadriloPane& p) { p.cambio(nullptr); });
-  Diccionario d = enDisco(c.mundo);
+  Diccionario d = pruebas::preferenciasEnDisco(c.mundo);
   EXPECT_EQ(d.at("Boton1Texto"), Valor::cadena("⌘K"));
   EXPECT_EQ(d.at("Boton1Tecla"), Valor::entero(40));
   EXPECT_EQ(d.at("Boton1App"), Valor::cadena("/Applications/Mail.app"));

@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ayudas_panel.h"
 #include "mundo/anfitrion.h"
 #include "mundo/usuario.h"
 #include "pane/controles.h"
+#include "soporte/ayudas_panel.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "mundo/usuario.h"
 #include "plataforma/archivos.h"
 #include "plataforma/ui.h"
+#include "soporte/ayudas_archivos.h"
 
 namespace {
 
@@ -60,10 +61,6 @@ struct Instalado {
   std::unique_ptr<sim::Anfitrion> anfitrion;
 };
 
-void escribir(const fs::path& ruta, const std::string& bytes) {
-  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 TEST(Paquetes, ElPanelYElAgenteSalenDelPaqueteInstalado) {
   Instalado s;
   s.anfitrion->seleccionar();
@@ -107,11 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         AgenteRoto{"sinEjecutable", [](const fs::path& p) { fs::remove(p / agenteEnPaquete); },
                    "no hay programa en ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
                    "Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent"},
-        AgenteRoto{
-            "noEsUnModulo",
-            [](const fs::path& p) { escribir(p / agenteEnPaquete, "#!/bin/sh\necho hola\n"); },
-            "no se puede cargar ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
-            "Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent: "},
+        AgenteRoto{"noEsUnModulo",
+                   [](const fs::path& p) {
+                     pruebas::escribirBytes(p / agenteEnPaquete, "#!/bin/sh\necho hola\n");
+                   },
+                   "no se puede cargar ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
+                   "Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent: "},
         AgenteRoto{"sinMain",
                    [](const fs::path& p) {
                      fs::copy_file(p / "Contents/MacOS/VadriloPane", p / agenteEnPaquete,
@@ -132,15 +130,14 @@ class PanelDePaqueteRoto : public ::testing::TestWithParam<PanelRoto> {};
 
 void ponerInfo(const fs::path& paquete, const char* clave, const char* valor) {
   fs::path info = paquete / "Contents/Info.plist";
-  std::ifstream entrada(info);
-  std::string texto((std::istreambuf_iterator<char>(entrada)), {});
+  std::string texto = pruebas::leerBytes(info);
   std::string buscado = std::string("<key>") + clave + "</key>\n\t<string>";
   auto i = texto.find(buscado);
   ASSERT_NE(i, std::string::npos);
   auto fin = texto.find("</string>", i);
   i += buscado.size();
   texto.replace(i, fin - i, valor);
-  escribir(info, texto);
+  pruebas::escribirBytes(info, texto);
 }
 
 TEST_P(PanelDePaqueteRoto, NoHayPanelYElDiarioDiceElMotivo) {
@@ -182,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "~/Library/PreferencePanes/Vadrilo.prefPane/Contents/MacOS/VadriloPane no "
                   "tiene VadriloPaneCrear"},
         PanelRoto{"noEsUnModulo",
-                  [](const fs::path& p) { escribir(p / "Contents/MacOS/VadriloPane", "nada"); },
+                  [](const fs::path& p) {
+                    pruebas::escribirBytes(p / "Contents/MacOS/VadriloPane", "nada");
+                  },
                   "no se puede cargar ~/Library/PreferencePanes/Vadrilo.prefPane/Contents/"
                   "MacOS/VadriloPane: "}),
     [](const auto& caso) { return std::string(caso.param.nombre); });

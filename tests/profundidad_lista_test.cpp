@@ -8,15 +8,18 @@
 #include <random>
 #include <string>
 
-#include "almacen_preferencias.h"
-#include "ayudas.h"
-#include "ayudas_archivos.h"
-#include "listas_hondas.h"
+#include "mundo/listas.h"
+#include "soporte/ayudas.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/listas_hondas.h"
 
 namespace {
 
 using namespace plataforma;
-using namespace plataforma::interno;
+using sim::analizarLista;
+using sim::profundidadAdmisible;
+using sim::profundidadMaxima;
+using sim::serializarLista;
 
 // Contenedores anidados de un valor, contando el de fuera.
 std::size_t profundidad(const Valor& v) {

@@ -6,16 +6,18 @@
 #include <cmath>
 
 #include "agent/ajustes.h"
-#include "almacen_preferencias.h"
-#include "ayudas.h"
 #include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
+#include "soporte/avisos.h"
+#include "soporte/ayudas.h"
+#include "soporte/ayudas_archivos.h"
 
 namespace {
 
 using namespace plataforma;
 using pruebas::Clave;
 using pruebas::ConMundo;
+using pruebas::publicados;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -38,22 +40,6 @@ std::vector<double> valores(const sim::Mundo& m) {
     r.push_back(a.valor);
   }
   return r;
-}
-
-// Lo que se ha publicado con un sufijo, con su hora.
-std::vector<std::pair<double, std::optional<std::string>>> publicados(const sim::Mundo& m,
-                                                                      const char* sufijo) {
-  std::vector<std::pair<double, std::optional<std::string>>> r;
-  for (const auto& a : m.avisos()) {
-    if (a.nombre == agente::nombreAviso(sufijo)) r.emplace_back(a.tiempo, a.objeto);
-  }
-  return r;
-}
-
-Diccionario enDisco(const sim::Mundo& m) {
-  Diccionario d;
-  interno::leerDiccionario(m.carpetaPreferencias() / "org.vadrilo.Vadrilo.plist", d);
-  return d;
 }
 
 // La aceleración que se da al sistema según los ajustes al arrancar.
@@ -227,7 +213,7 @@ TEST_F(Prueba, UnCambioDelPunteroSinConfirmarSeDeshaceALos15Segundos) {
   ASSERT_EQ(c.recibidos.size(), 1u);
   EXPECT_EQ(c.recibidos[0].tiempo, 16);
   EXPECT_EQ(c.recibidos[0].objeto, std::nullopt);
-  auto disco = enDisco(c.mundo);
+  auto disco = pruebas::preferenciasEnDisco(c.mundo);
   EXPECT_EQ(disco.at("Velocidad"), Valor::real(1.5));
   EXPECT_EQ(disco.at("ModoRueda"), Valor::entero(1));  // lo que no es del puntero no se toca
   EXPECT_EQ(c.mensajes(pid).back(), "Vadrilo: puntero restablecido (la prueba no se confirmó)");
@@ -301,7 +287,7 @@ TEST_F(Prueba, CualquierRecargaReiniciaLos15Segundos) {
   EXPECT_THAT(c.recibidos, IsEmpty());
   c.mundo.avanzarHasta(25);
   EXPECT_EQ(c.recibidos.size(), 1u);
-  EXPECT_EQ(enDisco(c.mundo).at("ModoRueda"), Valor::entero(0));
+  EXPECT_EQ(pruebas::preferenciasEnDisco(c.mundo).at("ModoRueda"), Valor::entero(0));
 }
 
 TEST_F(Prueba, VolverALoConfirmadoAntesDeTiempoTerminaLaPruebaSinDeshacer) {
@@ -392,7 +378,7 @@ TEST_F(Prueba, ElAcordeDuranteUnaPruebaApagaLaCurvaYConfirmaLoDemas) {
   c.mundo.avanzarHasta(6);
   ASSERT_EQ(c.recibidos.size(), 1u);
   EXPECT_EQ(c.recibidos[0].tiempo, 5);
-  auto disco = enDisco(c.mundo);
+  auto disco = pruebas::preferenciasEnDisco(c.mundo);
   EXPECT_EQ(disco.at("CurvaPropia"), Valor::booleano(false));
   EXPECT_EQ(disco.at("CurvaSensibilidad"), Valor::real(2));
   EXPECT_EQ(disco.at("Velocidad"), Valor::real(3));

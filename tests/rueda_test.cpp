@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "agent/rueda.h"
-#include "ayudas.h"
 #include "plataforma/eventos.h"
+#include "soporte/ayudas.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ayudas_panel.h"
 #include "mundo/usuario.h"
 #include "plataforma/preferencias.h"
+#include "soporte/avisos.h"
+#include "soporte/ayudas_panel.h"
 
 namespace {
 
@@ -74,9 +75,7 @@ TEST(Atajos, UnGrabadorQuePierdeElFocoNoGuardaNada) {
   });
   EXPECT_EQ(c.enDisco("Boton1Tecla"), std::nullopt);
   c.mundo.avanzar(1);
-  std::size_t recargas = 0;
-  for (const auto& a : c.mundo.avisos()) recargas += a.nombre == "org.vadrilo.Vadrilo.recargar";
-  EXPECT_EQ(recargas, 0u);
+  EXPECT_EQ(pruebas::cuantosPublicados(c.mundo, vadrilo::sufijoRecargar), 0u);
 }
 
 TEST(Aplicaciones, ElegirGuardaLaRutaYLaFilaEnsenaSuNombre) {

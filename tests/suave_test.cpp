@@ -9,8 +9,8 @@
 #include <random>
 
 #include "agent/suave.h"
-#include "ayudas.h"
 #include "plataforma/eventos.h"
+#include "soporte/ayudas.h"
 
 namespace {
 

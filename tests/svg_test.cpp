@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "documento_xml.h"
 #include "plataforma/ui.h"
+#include "soporte/ayudas_archivos.h"
+#include "soporte/documento_xml.h"
 
 namespace {
 
@@ -490,16 +491,12 @@ TEST(SvgDocumento, LaLecturaRechazaLoMalFormadoYResuelveLasEntidades) {
 
 TEST(SvgDocumento, GuardarEscribeElMismoDocumentoYFallaDondeNoPuede) {
   auto raiz = panelDePrueba();
-  auto carpeta =
-      std::filesystem::temp_directory_path() / ("vadrilo-svg-" + std::to_string(getpid()));
-  auto ruta = carpeta / "sub" / "panel.svg";
+  pruebas::CarpetaTemporal carpeta;
+  auto ruta = carpeta.ruta() / "sub" / "panel.svg";
   ASSERT_TRUE(sim::guardarSvg(*raiz, ruta, true));
-  std::ifstream in(ruta, std::ios::binary);
-  std::string leido((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(leido, sim::dibujarSvg(*raiz, true));
+  EXPECT_EQ(pruebas::leerBytes(ruta), sim::dibujarSvg(*raiz, true));
   // Bajo un archivo no puede haber nada.
   EXPECT_FALSE(sim::guardarSvg(*raiz, ruta / "otro.svg"));
-  std::filesystem::remove_all(carpeta);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "agent/ajustes.h"
-#include "ayudas_panel.h"
+#include "soporte/ayudas_panel.h"
 
 namespace {
 

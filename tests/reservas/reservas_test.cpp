@@ -12,8 +12,8 @@
 #include "agent/despacho.h"
 #include "agent/nombres.h"
 #include "agent/suave.h"
-#include "ayudas.h"
 #include "reservas/cuenta.h"
+#include "soporte/ayudas.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "documento_xml.h"
+#include "soporte/documento_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

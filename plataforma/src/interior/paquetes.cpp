@@ -150,10 +150,6 @@ std::string rutaLegible(const EstadoMundo& m, const std::string& ruta) {
   return ruta;
 }
 
-std::string nombreYPid(const Proceso& p) {
-  return p.nombre + "[" + std::to_string(p.pid) + "]";
-}
-
 std::optional<EntradaPrograma> programaDe(EstadoMundo& m, const std::string& ruta,
                                           std::string* motivo) {
   std::string razon;
@@ -162,15 +158,6 @@ std::optional<EntradaPrograma> programaDe(EstadoMundo& m, const std::string& rut
     *motivo = razon.empty() ? "no hay programa en " + rutaLegible(m, ruta) : std::move(razon);
   }
   return entrada;
-}
-
-Proceso& procesoNuevo(EstadoMundo& m, const std::string& nombre) {
-  auto p =
-      std::make_unique<Proceso>(m.siguientePid++, m.opciones.uid, nombre, m.carpetaPrefs, m.idHost);
-  Proceso& ref = *p;
-  m.procesos.push_back(std::move(p));
-  m.anotar("proceso", nombreYPid(ref) + " empieza");
-  return ref;
 }
 
 Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,

@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "mundo_interno.h"
+#include "interior/estado_mundo.h"
 
 namespace plataforma {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mundo_interno.h"
+#include "interior/estado_mundo.h"
 
 namespace plataforma::ui {
 

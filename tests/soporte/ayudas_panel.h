@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "ayudas.h"
 #include "pane/vadrilo_pane.h"
+#include "soporte/ayudas.h"
 
 namespace pruebas {
 

@@ -7,62 +7,18 @@
 #include <algorithm>
 #include <memory>
 
-#include "almacen_preferencias.h"
-#include "launchd.h"
+#include "interior/almacen_preferencias.h"
+#include "interior/launchd.h"
 
 namespace plataforma {
-namespace interno {
 namespace {
 
-// La señal a quien está corriendo (a sí mismo, o a quien espera a que arranque otro programa)
-// no puede cortarlo a media llamada: llega en cuanto el mundo vuelve a tener el turno.
-class SenalDiferida final : public Agendable {
- public:
-  SenalDiferida(int pid, int numero) : pid_(pid), numero_(numero) {}
-  void disparar() override {
-    std::unique_ptr<SenalDiferida> yo(this);
-    EstadoMundo& m = mundo();
-    if (Proceso* p = m.buscar(pid_)) m.terminar(*p, numero_);
-  }
-
- private:
-  int pid_, numero_;
-};
-
-bool corriendo(const Proceso& p) {
-  return &p == procesoActual() || (p.hilo && !p.hilo->acabado && !p.enBucle);
-}
-
-std::string remitenteLegible(const EstadoMundo& m, int remitente) {
-  if (remitente == 0) return "";
-  const Proceso* p = m.buscar(remitente);
-  return " de " + (p != nullptr ? nombreYPid(*p) : std::to_string(remitente));
-}
-
 int pidActual() {
-  const Proceso* p = procesoActual();
+  const interno::Proceso* p = interno::procesoActual();
   return p != nullptr ? p->pid : 0;
 }
 
 }  // namespace
-
-int enviarSenal(EstadoMundo& m, int remitente, int pid, int numero) {
-  Proceso* p = m.buscar(pid);
-  if (p == nullptr || numero < 0 || numero > 31) return -1;
-  m.senales.push_back(sim::SenalVista{m.agenda.ahora(), remitente, pid, numero});
-  if (numero == 0) return 0;  // sólo pregunta si existe
-  m.anotar("señal",
-           std::to_string(numero) + " a " + nombreYPid(*p) + remitenteLegible(m, remitente));
-  // Ningún programa nuestro instala manejadores: toda señal lo termina.
-  if (corriendo(*p)) {
-    m.agenda.agendar(*new SenalDiferida(pid, numero), m.agenda.ahora());
-  } else {
-    m.terminar(*p, numero);
-  }
-  return 0;
-}
-
-}  // namespace interno
 
 namespace {
 
@@ -161,8 +117,7 @@ bool escribirDiccionarioAtomico(const std::string& ruta, const Diccionario& d) {
 int ejecutarTarea(const std::string& ruta, const std::vector<std::string>& argumentos) {
   interno::EstadoMundo& m = mundo();
   const std::size_t indice = m.tareas.size();
-  m.tareas.push_back(
-      sim::TareaVista{m.agenda.ahora(), interno::pidActual(), ruta, argumentos, false});
+  m.tareas.push_back(sim::TareaVista{m.agenda.ahora(), pidActual(), ruta, argumentos, false});
   m.anotar("tarea", lineaDeOrden(m, ruta, argumentos));
   std::string motivo;
   std::optional<interno::EntradaPrograma> entrada = interno::programaDe(m, ruta, &motivo);
@@ -199,7 +154,7 @@ unsigned idUsuarioReal() {
 }
 
 int mandarSenal(int pid, int senal) {
-  return interno::enviarSenal(mundo(), interno::pidActual(), pid, senal);
+  return interno::enviarSenal(mundo(), pidActual(), pid, senal);
 }
 
 bool lanzarAplicacion(const std::string& ruta) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mundo_interno.h"
+#include "estado_mundo.h"
 
 namespace plataforma::interno {
 
@@ -18,15 +18,12 @@ using EntradaPrograma = int (*)(int, char**);
 std::string nombreDeOrden(std::string_view ruta);
 // "~/..." bajo la carpeta del usuario: el diario no depende de la raíz temporal del mundo.
 std::string rutaLegible(const EstadoMundo& m, const std::string& ruta);
-std::string nombreYPid(const Proceso& p);
 
 // paquetes.cpp. La entrada del programa de esa ruta (nula: el launchctl propio): la registrada
 // para ella o, si no, el main del módulo que hay en el disco. Vacío si no hay programa que
 // correr, y entonces motivo (si se da) dice por qué.
 std::optional<EntradaPrograma> programaDe(EstadoMundo& m, const std::string& ruta,
                                           std::string* motivo = nullptr);
-// Un proceso nuevo del usuario, aún sin programa ni bucle.
-Proceso& procesoNuevo(EstadoMundo& m, const std::string& nombre);
 // Arranca el programa de esa ruta hasta que se queda en su bucle o acaba; alCrear ve el proceso
 // antes de que corra su entrada. Nulo si no hay programa que arrancar (motivo dice por qué).
 Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
@@ -35,7 +32,7 @@ Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
 // Abre el ejecutable de un paquete ".app"; true también si ya corría uno con su nombre.
 bool abrirAplicacion(EstadoMundo& m, const std::string& ruta);
 
-// archivos.cpp. 0 si la señal se entregó, -1 si no hay tal proceso vivo o la señal no existe.
+// senales.cpp. 0 si la señal se entregó, -1 si no hay tal proceso vivo o la señal no existe.
 int enviarSenal(EstadoMundo& m, int remitente, int pid, int numero);
 
 // launchd.cpp. Los estados de salida de launchctl.

@@ -1,9 +1,11 @@
 // Ayudas de las pruebas con archivos de verdad: una carpeta temporal, leer y escribir bytes, ver
-// qué hay en una carpeta y qué lista lee de un archivo un proceso recién llegado.
+// qué hay en una carpeta, qué lista lee de un archivo un proceso recién llegado y qué versión de
+// un archivo hay.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "almacen_preferencias.h"
+#include "mundo/listas.h"
+#include "mundo/mundo.h"
 
 namespace pruebas {
 
@@ -25,7 +28,7 @@ class CarpetaTemporal {
  public:
   CarpetaTemporal() {
     namespace fs = std::filesystem;
-    std::string plantilla = (fs::temp_directory_path() / "vadrilo-almacen-XXXXXX").string();
+    std::string plantilla = (fs::temp_directory_path() / "vadrilo-prueba-XXXXXX").string();
     if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
     ruta_ = plantilla;
   }
@@ -55,11 +58,29 @@ inline void escribirBytes(const std::filesystem::path& ruta, std::string_view by
 
 // El contenido del archivo tal como lo vería un proceso recién llegado.
 inline plataforma::Diccionario enDisco(const std::filesystem::path& ruta) {
-  plataforma::Diccionario d;
-  EXPECT_EQ(plataforma::interno::leerDiccionario(ruta, d),
-            plataforma::interno::ResultadoLectura::leido)
-      << ruta;
-  return d;
+  sim::ListaLeida l = sim::leerLista(ruta);
+  EXPECT_EQ(l.lectura, sim::Lectura::leida) << ruta;
+  return std::move(l.valores);
+}
+
+// El archivo de preferencias de Vadrilo en el mundo; vacío si falta o no se lee.
+inline plataforma::Diccionario preferenciasEnDisco(const sim::Mundo& m) {
+  return sim::leerLista(m.carpetaPreferencias() / "org.vadrilo.Vadrilo.plist").valores;
+}
+
+// Lo que distingue una versión de un archivo de otra: cada escritura renombra uno nuevo encima.
+struct Identidad {
+  std::uint64_t dispositivo = 0, nodo = 0, tamano = 0;
+  std::int64_t modificadoNs = 0, cambiadoNs = 0;
+  bool existe = false;
+  friend bool operator==(const Identidad&, const Identidad&) = default;
+};
+inline Identidad identidadDe(const std::filesystem::path& ruta) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return {};
+  auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+          ns(st.st_mtim),           ns(st.st_ctim),           true};
 }
 
 inline std::vector<std::string> nombresEn(const std::filesystem::path& carpeta) {

@@ -1,16 +1,16 @@
 // Procesos simulados: el proceso en curso, sus globales propias, el turno entre hilos y el
 // final de un proceso, que se lleva todo lo suyo.
+#include "procesos.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-#include "mundo_interno.h"
+#include "estado_mundo.h"
 
 namespace plataforma {
 namespace interno {
-
-RanurasProceso* ranurasActuales = nullptr;
 
 namespace {
 Proceso* actual = nullptr;
@@ -55,19 +55,6 @@ void fijarMundo(EstadoMundo* m) {
   elMundo = m;
 }
 
-std::size_t nuevaRanura() {
-  static std::size_t siguiente = 0;
-  return siguiente++;
-}
-
-void* crearRanura(std::size_t indice, void* (*crear)(), void (*destruir)(void*)) {
-  Proceso& p = procesoActualOAbortar("una global por proceso");
-  auto& v = p.ranuras.ranuras;
-  if (indice >= v.size()) v.resize(indice + 1);
-  if (v[indice].dato == nullptr) v[indice] = Ranura{crear(), destruir};
-  return v[indice].dato;
-}
-
 Proceso::Proceso(int pid_, unsigned uid_, std::string nombre_,
                  const std::filesystem::path& carpetaPrefs, const std::string& idHost)
     : pid(pid_), uid(uid_), nombre(std::move(nombre_)), preferencias(carpetaPrefs, idHost) {}
@@ -81,6 +68,19 @@ Proceso* EstadoMundo::buscar(int pid) const {
 
 void EstadoMundo::anotar(std::string clase, std::string texto) {
   diario.push_back(sim::Anotacion{agenda.ahora(), std::move(clase), std::move(texto)});
+}
+
+std::string nombreYPid(const Proceso& p) {
+  return p.nombre + "[" + std::to_string(p.pid) + "]";
+}
+
+Proceso& procesoNuevo(EstadoMundo& m, const std::string& nombre) {
+  auto p =
+      std::make_unique<Proceso>(m.siguientePid++, m.opciones.uid, nombre, m.carpetaPrefs, m.idHost);
+  Proceso& ref = *p;
+  m.procesos.push_back(std::move(p));
+  m.anotar("proceso", nombreYPid(ref) + " empieza");
+  return ref;
 }
 
 namespace {
@@ -192,19 +192,14 @@ void EstadoMundo::terminar(Proceso& p, std::optional<int> senal) {
   alTerminarProceso(*this, p);
 }
 
-}  // namespace interno
-
-void correrBucle() {
-  interno::Proceso& p = interno::procesoActualOAbortar("correrBucle");
-  if (!p.hilo) {
-    std::fprintf(stderr, "plataforma: correrBucle fuera del hilo de un programa\n");
-    std::abort();
-  }
-  interno::Hilo& h = *p.hilo;
+void quedarseEnBucle(Proceso& p) {
+  Hilo& h = *p.hilo;
   p.enBucle = true;
-  interno::devolverTurno(h);
+  devolverTurno(h);
   // Aquí el programa se queda para siempre; sólo vuelve cuando el proceso termina.
-  interno::esperarTurno(h, p);
+  esperarTurno(h, p);
 }
+
+}  // namespace interno
 
 }  // namespace plataforma

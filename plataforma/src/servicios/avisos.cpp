@@ -2,7 +2,7 @@
 // observador para "ahora", detrás de lo ya agendado: nunca se entrega dentro de quien publica.
 #include <algorithm>
 
-#include "mundo_interno.h"
+#include "interior/estado_mundo.h"
 
 namespace plataforma {
 namespace interno {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "mundo_interno.h"
+#include "interior/estado_mundo.h"
 
 namespace plataforma {
 

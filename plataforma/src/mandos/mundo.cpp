@@ -9,9 +9,9 @@
 #include <limits>
 #include <system_error>
 
-#include "launchd.h"
-#include "modulos.h"
-#include "mundo_interno.h"
+#include "interior/estado_mundo.h"
+#include "interior/launchd.h"
+#include "interior/modulos.h"
 
 namespace sim {
 
@@ -29,15 +29,6 @@ std::filesystem::path crearRaiz() {
     std::abort();
   }
   return plantilla;
-}
-
-Proceso& nuevoProceso(EstadoMundo& m, const std::string& nombre) {
-  auto p =
-      std::make_unique<Proceso>(m.siguientePid++, m.opciones.uid, nombre, m.carpetaPrefs, m.idHost);
-  Proceso& ref = *p;
-  m.procesos.push_back(std::move(p));
-  m.anotar("proceso", nombre + "[" + std::to_string(ref.pid) + "] empieza");
-  return ref;
 }
 
 }  // namespace
@@ -104,14 +95,14 @@ void Mundo::trasCadaPaso(std::function<void()> f) {
 }
 
 int Mundo::iniciar(const std::string& nombre, Entrada entrada) {
-  Proceso& p = nuevoProceso(*estado_, nombre);
+  Proceso& p = procesoNuevo(*estado_, nombre);
   int pid = p.pid;
   plataforma::interno::arrancarHilo(p, entrada);
   return pid;
 }
 
 int Mundo::crearProceso(const std::string& nombre) {
-  Proceso& p = nuevoProceso(*estado_, nombre);
+  Proceso& p = procesoNuevo(*estado_, nombre);
   p.enBucle = true;
   return p.pid;
 }

@@ -1,6 +1,5 @@
-// El dibujo en SVG del árbol de vistas. Sin medidas de fuentes: los textos se colocan por su
-// tamaño y las líneas largas se parten por una anchura media de carácter, lo bastante para que
-// una persona reconozca el panel.
+// El dibujo en SVG del árbol de vistas: cada clase de control con su aspecto. Los textos, cómo
+// se escapan, se miden y se parten, en interior/svg_texto.
 #include "mundo/svg.h"
 
 #include <algorithm>
@@ -11,68 +10,17 @@
 #include <system_error>
 #include <vector>
 
-#include "plataforma/texto.h"
+#include "interior/svg_texto.h"
 
 namespace sim {
 
 namespace {
 
 namespace ui = plataforma::ui;
+using namespace svg_texto;
 
 // ---------------------------------------------------------------------------------------------
-// Texto del documento.
-
-std::string num(double x) {
-  if (!std::isfinite(x)) return "0";
-  char b[64];
-  std::snprintf(b, sizeof b, "%.2f", x);
-  std::string s = b;
-  s.erase(s.find_last_not_of('0') + 1);
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
-}
-
-bool admitidoEnXml(char32_t p) {
-  return p == 0x9 || p == 0xA || p == 0xD || (p >= 0x20 && p != 0xFFFE && p != 0xFFFF);
-}
-
-// La entidad de un carácter que el XML reserva; nulo para los demás.
-const char* entidadDe(char c) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    case '\'':
-      return "&apos;";
-    default:
-      return nullptr;
-  }
-}
-
-// Apto para el documento: entidades para lo reservado, fuera los caracteres de control que el
-// XML no admite y el carácter de sustitución donde los bytes no son UTF-8, para que un texto
-// cualquiera del panel nunca rompa el archivo.
-std::string escapar(std::string_view s) {
-  std::string salida;
-  for (std::size_t i = 0; i < s.size();) {
-    const plataforma::CaracterUtf8 c = plataforma::caracterEn(s, i);
-    const char* entidad = c.bytes == 1 ? entidadDe(s[i]) : nullptr;
-    if (!c.valido) {
-      salida += "\xEF\xBF\xBD";
-    } else if (entidad != nullptr) {
-      salida += entidad;
-    } else if (admitidoEnXml(c.punto)) {
-      salida.append(s.substr(i, c.bytes));
-    }
-    i += c.bytes;
-  }
-  return salida;
-}
+// Piezas del documento.
 
 std::string hex(const ui::Color& c) {
   auto canal = [](double x) {
@@ -158,65 +106,17 @@ Elemento texto(const Dibujo& d, double x, double base, const ui::Fuente& f) {
 
 // Primera línea base de un texto pegado arriba, sin que lo de abajo de las letras se salga.
 double baseArriba(const Caja& c, double tamano) {
-  return c.y + std::min(c.alto - 0.22 * tamano, 1 + 0.95 * tamano);
+  return c.y + desdeArriba(c.alto, tamano);
 }
 
 double baseCentrada(const Caja& c, double tamano) {
   return c.centroY() + 0.35 * tamano;
 }
 
-std::vector<std::string_view> trozos(std::string_view s, char separador) {
-  std::vector<std::string_view> salida;
-  for (std::size_t fin; (fin = s.find(separador)) != std::string_view::npos;) {
-    salida.push_back(s.substr(0, fin));
-    s.remove_prefix(fin + 1);
-  }
-  salida.push_back(s);
-  return salida;
-}
-
-std::vector<std::string> partirPorPalabras(std::string_view texto, std::size_t porLinea) {
-  std::vector<std::string> lineas;
-  for (std::string_view parrafo : trozos(texto, '\n')) {
-    std::string actual;
-    for (std::string_view palabra : trozos(parrafo, ' ')) {
-      if (palabra.empty()) continue;
-      if (!actual.empty() &&
-          plataforma::contarCaracteres(actual) + 1 + plataforma::contarCaracteres(palabra) >
-              porLinea) {
-        lineas.push_back(std::move(actual));
-        actual.clear();
-      }
-      if (!actual.empty()) actual += ' ';
-      actual += palabra;
-    }
-    lineas.push_back(std::move(actual));
-  }
-  return lineas;
-}
-
-// Sólo se parte en líneas un marco con sitio para varias; un carácter medio ocupa algo más de
-// media eme.
-std::vector<std::string> lineasDe(std::string_view t, const Caja& c, double tamano) {
-  if (!(tamano > 0) || c.alto < 2 * 1.23 * tamano) {
-    auto partes = trozos(t, '\n');
-    return {partes.begin(), partes.end()};
-  }
-  double porLinea = std::clamp(std::floor((c.ancho - 4) / (0.55 * tamano)), 1.0, 1e6);
-  return partirPorPalabras(t, static_cast<std::size_t>(porLinea));
-}
-
-// Cuántas líneas caben en el marco: como en el sistema, lo que no cabe no se ve.
-std::size_t lineasQueCaben(const Caja& c, double tamano) {
-  if (!(tamano > 0)) return 1;
-  double sobra = c.alto - 0.22 * tamano - (baseArriba(c, tamano) - c.y);
-  return 1 + static_cast<std::size_t>(std::clamp(std::floor(sobra / (1.23 * tamano)), 0.0, 1e6));
-}
-
 void ponerLineas(std::string_view t, const Caja& c, const ui::Fuente& f, const std::string& color,
                  Dibujo& d) {
-  std::vector<std::string> lineas = lineasDe(t, c, f.tamano);
-  if (std::size_t caben = lineasQueCaben(c, f.tamano); lineas.size() > caben) {
+  std::vector<std::string> lineas = lineasDe(t, c.ancho, c.alto, f.tamano);
+  if (std::size_t caben = lineasQueCaben(c.alto, f.tamano); lineas.size() > caben) {
     lineas.resize(caben);
     lineas.back() += "\xE2\x80\xA6";  // para que se vea que falta texto
   }

@@ -2,7 +2,7 @@
 // aplicación pasa por sus dominios y luego por los globales, como en el sistema original.
 #include "plataforma/preferencias.h"
 
-#include "mundo_interno.h"
+#include "interior/estado_mundo.h"
 
 namespace plataforma {
 namespace {

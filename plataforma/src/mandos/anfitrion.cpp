@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "almacen_preferencias.h"
-#include "modulos.h"
+#include "interior/almacen_preferencias.h"
+#include "interior/modulos.h"
 
 namespace sim {
 

@@ -1,0 +1,30 @@
+// Lo que hay alrededor de los programas: el Dock, la apertura de aplicaciones, el panel de
+// abrir y el sistema HID.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mundo/mundo.h"
+
+namespace plataforma::interno {
+
+using ConexionHidAbierta = std::uint32_t;
+
+struct SistemaAlrededor {
+  bool funcionDock = true;
+  std::uint64_t busquedasFunciones = 0;
+  std::vector<sim::AvisoDock> avisosDock;
+  std::vector<sim::AplicacionAbierta> abiertas;
+  bool hidSeAbre = true;
+  int hidRespuesta = 0;
+  ConexionHidAbierta conexiones = 0;
+  std::vector<sim::AceleracionPuesta> aceleraciones;
+  std::deque<std::optional<std::string>> respuestasPanelAbrir;  // vacío: cancelar
+  std::vector<sim::PanelAbrirVisto> panelesAbrir;
+};
+
+}  // namespace plataforma::interno

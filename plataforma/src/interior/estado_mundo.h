@@ -1,0 +1,73 @@
+// El estado entero del mundo simulado: sus procesos, su agenda, el servidor de ventanas, lo que
+// hay alrededor y lo que se anota. Cada servicio lo alcanza por mundo().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "alrededor.h"
+#include "mundo/mundo.h"
+#include "planificador.h"
+#include "procesos.h"
+#include "servidor_ventanas.h"
+
+namespace plataforma::interno {
+
+// Quien observa un aviso del centro distribuido.
+struct Observador {
+  Proceso* proceso;
+  void* observador;
+  AlAviso alAviso;
+  std::string nombre;
+  std::uint64_t id;
+};
+
+struct EstadoLaunchd;  // launchd.cpp
+
+struct EstadoMundo {
+  sim::Opciones opciones;
+  Planificador agenda;
+  std::vector<std::unique_ptr<Proceso>> procesos;
+  int siguientePid = 200;
+  ServidorVentanas ventanas;
+  SistemaAlrededor alrededor;
+  std::vector<Observador> observadores;
+  std::uint64_t siguienteObservador = 1;
+  std::vector<sim::LineaRegistro> registro;
+  std::vector<sim::AvisoVisto> avisos;
+  std::vector<sim::EventoVisto> entregados;
+  std::vector<sim::Anotacion> diario;
+  std::filesystem::path raiz, home, carpetaPrefs;
+  std::string idHost = "0017f2a1b2c3";
+  // Programas por ruta (una entrada nula en /bin/launchctl es el launchctl propio), paquetes,
+  // tareas, señales y el espacio de trabajo: paquetes.cpp, servicios/archivos.cpp, senales.cpp
+  // y launchd.cpp.
+  std::map<std::string, int (*)(int, char**)> programas{{"/bin/launchctl", nullptr}};
+  std::map<std::string, void*> modulos;  // los cargados del disco, por ruta (modulos.cpp)
+  std::string rutaPanel;
+  bool fallaListaProcesos = false;
+  bool fallaLaunchctl = false, fallanLanzamientos = false, fallaPapelera = false;
+  std::vector<sim::TareaVista> tareas;
+  std::vector<sim::SenalVista> senales;
+  std::vector<std::string> lanzadas;
+  std::shared_ptr<EstadoLaunchd> launchd;
+
+  Proceso* buscar(int pid) const;
+  void anotar(std::string clase, std::string texto);
+  void terminar(Proceso& p, std::optional<int> senal);
+};
+
+// El mundo que existe ahora; los servicios abortan con un mensaje claro si no hay ninguno.
+EstadoMundo& mundo();
+EstadoMundo* mundoSiHay();
+void fijarMundo(EstadoMundo* m);
+
+// Lo llama terminar al final: launchd vuelve a arrancar un trabajo que debe seguir vivo.
+void alTerminarProceso(EstadoMundo& m, Proceso& p);
+
+}  // namespace plataforma::interno

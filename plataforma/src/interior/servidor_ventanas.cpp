@@ -1,0 +1,189 @@
+// El servidor de ventanas simulado: los registros de evento salen de un almacén reutilizable, y
+// un evento enviado entra en la cola del servidor y pasa por la cadena de taps después de la
+// llamada de vuelta que lo envió, nunca dentro de ella. Y las pantallas, que retienen el cursor.
+#include "servidor_ventanas.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "estado_mundo.h"
+
+namespace plataforma::interno {
+
+Evento* eventoNuevo() {
+  auto& libres = mundo().ventanas.libres;
+  if (libres.empty()) return new Evento();
+  Evento* e = libres.back();
+  libres.pop_back();
+  *e = Evento();
+  return e;
+}
+
+Evento* eventoPedido() {
+  auto& v = mundo().ventanas;
+  if (v.fallosPendientes > 0) {
+    --v.fallosPendientes;
+    return nullptr;
+  }
+  return eventoNuevo();
+}
+
+void soltarEvento(Evento* e) {
+  if (e == nullptr) return;
+  if (EstadoMundo* m = mundoSiHay()) {
+    m->ventanas.libres.push_back(e);
+  } else {
+    delete e;
+  }
+}
+
+namespace {
+
+void meterEnCola(ServidorVentanas& v, Evento* e) {
+  if (v.cuenta == v.cola.size()) {
+    // Crece sólo cuando se llena; rehace el anillo en orden.
+    std::vector<Evento*> mayor(std::max<std::size_t>(64, v.cola.size() * 2), nullptr);
+    for (std::size_t i = 0; i < v.cuenta; ++i) mayor[i] = v.cola[(v.cabeza + i) % v.cola.size()];
+    v.cola.swap(mayor);
+    v.cabeza = 0;
+  }
+  v.cola[(v.cabeza + v.cuenta) % v.cola.size()] = e;
+  ++v.cuenta;
+}
+
+Evento* sacarDeCola(ServidorVentanas& v) {
+  if (v.cuenta == 0) return nullptr;
+  Evento* e = v.cola[v.cabeza];
+  v.cabeza = (v.cabeza + 1) % v.cola.size();
+  --v.cuenta;
+  return e;
+}
+
+bool quiereTipo(const TapImpl& t, TipoEvento tipo) {
+  if (tipo == tipoTapDesactivadoPorTiempo || tipo == tipoTapDesactivadoPorUsuario) return true;
+  return tipo < 64 && (t.mascara & (std::uint64_t{1} << tipo)) != 0;
+}
+
+bool puedeRecibir(const TapImpl& t) {
+  return t.valido && t.enBucle && t.dueno != nullptr && t.dueno->vivo && t.dueno->enBucle;
+}
+
+void entregarAAplicaciones(EstadoMundo& m, const Evento& e) {
+  sim::EventoVisto visto{m.agenda.ahora(), e.tipo, e.banderas, e.ubicacion, {}};
+  for (CampoEvento c = 0; c < numeroDeCampos; ++c) {
+    if (e.campos[c] != 0) visto.campos.emplace(c, e.campos[c]);
+  }
+  m.anotar("evento", "a las aplicaciones: " + sim::describir(visto));
+  m.entregados.push_back(std::move(visto));
+}
+
+}  // namespace
+
+void encolarEvento(const Evento& e) {
+  EstadoMundo& m = mundo();
+  Evento* copia = eventoNuevo();
+  *copia = e;
+  meterEnCola(m.ventanas, copia);
+  if (!m.ventanas.bomba.agendado()) m.agenda.agendar(m.ventanas.bomba, m.agenda.ahora());
+}
+
+void BombaEventos::disparar() {
+  EstadoMundo& m = mundo();
+  // Uno por disparo: lo agendado para el mismo instante se intercala en orden de llegada.
+  if (Evento* e = sacarDeCola(m.ventanas)) pasarPorTaps(e);
+  if (m.ventanas.cuenta > 0 && !agendado()) m.agenda.agendar(*this, m.agenda.ahora());
+}
+
+void pasarPorTaps(Evento* e) {
+  EstadoMundo& m = mundo();
+  if (e->deHardware) {
+    auto& v = m.ventanas;
+    if (e->mueveCursor) {
+      Punto hacia{v.cursor.x + float(e->campos[campoDeltaX]),
+                  v.cursor.y + float(e->campos[campoDeltaY])};
+      v.cursor = dentroDePantallas(v.cursor, hacia);
+    }
+    e->ubicacion = v.cursor;
+    e->deHardware = e->mueveCursor = false;
+  }
+  auto& taps = m.ventanas.taps;
+  std::erase_if(taps, [](const auto& t) { return !t->valido; });
+  for (std::size_t i = 0; i < taps.size(); ++i) {
+    TapImpl& t = *taps[i];
+    if (!t.habilitado || !puedeRecibir(t) || !quiereTipo(t, e->tipo)) continue;
+    Evento* r = e;
+    // Un tap cuyo programa falla se va con su proceso: el evento sigue su camino.
+    if (!llamarPrograma(*t.dueno, [&] { r = t.alPasar(ProxyTap{&t}, e->tipo, e, t.usuario); })) {
+      continue;
+    }
+    if (r == nullptr) {
+      soltarEvento(e);
+      return;
+    }
+    if (r != e) *e = *r;
+  }
+  entregarAAplicaciones(m, *e);
+  soltarEvento(e);
+}
+
+void desmontarTaps(Proceso& p) {
+  for (auto& t : p.taps) {
+    t->valido = false;
+    t->habilitado = false;
+  }
+  p.taps.clear();
+}
+
+namespace {
+
+class AvisoDeTap final : public Agendable {
+ public:
+  AvisoDeTap(std::weak_ptr<TapImpl> tap, TipoEvento tipo) : tap_(std::move(tap)), tipo_(tipo) {}
+  void disparar() override {
+    std::unique_ptr<AvisoDeTap> yo(this);
+    auto t = tap_.lock();
+    if (!t || !puedeRecibir(*t)) return;
+    EventoPropio e(eventoNuevo());
+    (*e).ubicacion = mundo().ventanas.cursor;
+    llamarPrograma(*t->dueno, [&] { t->alPasar(ProxyTap{t.get()}, tipo_, e.get(), t->usuario); });
+  }
+
+ private:
+  std::weak_ptr<TapImpl> tap_;
+  TipoEvento tipo_;
+};
+
+}  // namespace
+
+void avisarTapsDesactivados(TipoEvento aviso) {
+  EstadoMundo& m = mundo();
+  for (auto& t : m.ventanas.taps) {
+    if (!t->valido) continue;
+    t->habilitado = false;
+    auto* a = new AvisoDeTap(t, aviso);
+    m.agenda.agendar(*a, m.agenda.ahora());
+  }
+}
+
+bool contiene(const Rect& r, Punto p) {
+  return p.x >= r.origen.x && p.x < r.origen.x + r.tamano.ancho && p.y >= r.origen.y &&
+         p.y < r.origen.y + r.tamano.alto;
+}
+
+// El sistema no deja el cursor fuera de las pantallas: lo retiene en la que estaba.
+Punto dentroDePantallas(Punto desde, Punto hacia) {
+  const auto& ps = mundo().ventanas.pantallas;
+  for (const Rect& r : ps) {
+    if (contiene(r, hacia)) return hacia;
+  }
+  Rect r = ps.front();
+  for (const Rect& otra : ps) {
+    if (contiene(otra, desde)) r = otra;
+  }
+  hacia.x = std::clamp(hacia.x, r.origen.x, r.origen.x + r.tamano.ancho - 1);
+  hacia.y = std::clamp(hacia.y, r.origen.y, r.origen.y + r.tamano.alto - 1);
+  return hacia;
+}
+
+}  // namespace plataforma::interno

@@ -1,0 +1,48 @@
+// El servidor de ventanas: la cadena de taps de la sesión, la cola de eventos, el cursor y las
+// pantallas.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "evento.h"
+#include "mundo/mundo.h"
+#include "planificador.h"
+#include "procesos.h"
+
+namespace plataforma::interno {
+
+// Vacía la cola a su hora: cada evento pasa por la cadena de taps y llega a las aplicaciones.
+class BombaEventos final : public Agendable {
+ public:
+  void disparar() override;
+};
+
+struct ServidorVentanas {
+  std::vector<std::shared_ptr<TapImpl>> taps;  // el primero recibe antes
+  std::vector<Evento*> cola;                   // anillo de eventos pendientes
+  std::size_t cabeza = 0, cuenta = 0;
+  BombaEventos bomba;
+  Punto cursor{400, 300};
+  double intervaloSupresion = 0.25;
+  bool accesibilidad = true;
+  int siguienteTap = 1;
+  int fallosPendientes = 0;     // creaciones de eventos que fallarán, para probar los fallos
+  std::vector<Evento*> libres;  // eventos sueltos, listos para reutilizar
+  std::vector<Rect> pantallas{Rect{{0, 0}, {1440, 900}}};  // la primera es la principal
+  std::vector<sim::Salto> saltos;
+};
+
+Evento* eventoNuevo();
+// Para las creaciones que piden los programas: puede fallar a propósito (nulo).
+Evento* eventoPedido();
+void soltarEvento(Evento* e);
+void encolarEvento(const Evento& e);
+void pasarPorTaps(Evento* e);
+void desmontarTaps(Proceso& p);
+void avisarTapsDesactivados(TipoEvento aviso);
+bool contiene(const Rect& r, Punto p);
+Punto dentroDePantallas(Punto desde, Punto hacia);
+
+}  // namespace plataforma::interno
