@@ -1,5 +1,5 @@
 // Lo que hace un usuario simulado con los controles: clics, arrastres, elecciones en un menú y
-// teclas, por la interfaz pública de los controles y con las reglas del sistema original (lo
+// teclas, por la interfaz pública de los controles y con las reglas de Mac OS X (lo
 // oculto o apagado no responde). Y cómo encontrar los controles en un árbol de vistas.
 #pragma once
 

@@ -22,7 +22,7 @@ class FuenteImpl;
 }  // namespace interno
 
 // Referencia a un reloj del bucle. Soltar la referencia no lo invalida: un reloj añadido al
-// bucle sigue disparando hasta que alguien lo invalida, como en el sistema original.
+// bucle sigue disparando hasta que alguien lo invalida, como en Mac OS X.
 class Reloj {
  public:
   // intervalo 0: dispara una vez y queda invalidado; > 0: se repite cada intervalo segundos.

@@ -1,6 +1,6 @@
 // Servicios de eventos de entrada: el registro de un evento, su creación y envío, el tap de
 // eventos de la sesión, el puntero y las pantallas. Tipos, campos y banderas llevan los
-// valores públicos del sistema original.
+// valores públicos de Mac OS X.
 #pragma once
 
 #include <cstdint>

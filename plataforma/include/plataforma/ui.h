@@ -1,7 +1,7 @@
 // El conjunto de vistas y controles que usa el panel: vistas con marco y etiqueta, controles
 // con objetivo y acción, casillas, deslizadores, menús emergentes, botones y textos, una ventana
 // con su primer respondedor, llamadas diferidas y temporizadores, y el panel de preferencias que
-// el anfitrión carga. Coordenadas del sistema original: origen abajo a la izquierda, y hacia
+// el anfitrión carga. Coordenadas de Mac OS X: origen abajo a la izquierda, y hacia
 // arriba.
 #pragma once
 

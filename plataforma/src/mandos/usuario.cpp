@@ -30,7 +30,7 @@ bool alcanzable(const Vista& v) {
   return c == nullptr || c->habilitado();
 }
 
-// El botón del ratón baja sobre la vista. Como en el sistema original, la ventana da el foco
+// El botón del ratón baja sobre la vista. Como en Mac OS X, la ventana da el foco
 // antes de entregar el clic, y si el que lo tiene se niega a soltarlo el clic se pierde.
 bool pulsarRaton(Vista& v) {
   if (!alcanzable(v)) return false;

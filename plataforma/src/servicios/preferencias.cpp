@@ -1,5 +1,5 @@
 // Las preferencias vistas por un proceso: cada proceso tiene su almacén, y la búsqueda de una
-// aplicación pasa por sus dominios y luego por los globales, como en el sistema original.
+// aplicación pasa por sus dominios y luego por los globales, como en Mac OS X.
 #include "plataforma/preferencias.h"
 
 #include "interior/estado_mundo.h"

@@ -1,5 +1,5 @@
 // El modelo de vistas y controles, sin dibujar nada: lo que el panel necesita del conjunto de
-// controles del sistema original, con su comportamiento donde el panel depende de él.
+// controles de Mac OS X, con su comportamiento donde el panel depende de él.
 #include "plataforma/ui.h"
 
 #include <algorithm>
