@@ -341,12 +341,3 @@ void alTerminarProceso(EstadoMundo& m, Proceso& p) {
 }
 
 }  // namespace plataforma::interno
-
-namespace sim {
-
-// El mundo de este objeto es el único en marcha: sus mandos lo toman de ahí.
-std::vector<Trabajo> Mundo::trabajos() const {
-  return plataforma::interno::listarTrabajos(plataforma::interno::mundo());
-}
-
-}  // namespace sim

@@ -45,6 +45,8 @@ Diccionario textos(std::initializer_list<std::pair<const char*, const char*>> pa
   return d;
 }
 
+}  // namespace
+
 std::string instalarPanelEn(EstadoMundo& m, EntradaPrograma agente) {
   fs::path paquete = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
   fs::path contents = paquete / "Contents";
@@ -71,6 +73,8 @@ std::string instalarPanelEn(EstadoMundo& m, EntradaPrograma agente) {
   m.anotar("paquete", "instalado " + rutaLegible(m, m.rutaPanel));
   return m.rutaPanel;
 }
+
+namespace {
 
 std::optional<std::string> ejecutableDeAplicacion(const std::string& ruta) {
   fs::path contents = fs::path(ruta) / "Contents";
@@ -120,6 +124,8 @@ std::optional<EntradaPrograma> buscarEntrada(EstadoMundo& m, const std::string& 
   return reinterpret_cast<EntradaPrograma>(main);
 }
 
+}  // namespace
+
 void iniciarSesionEn(EstadoMundo& m) {
   m.anotar("sesión", "se abre la sesión de " + m.opciones.usuario);
   cargarAgentesDeSesion(m);
@@ -136,8 +142,6 @@ void cerrarSesionEn(EstadoMundo& m) {
   }
   for (int pid : pids) enviarSenal(m, 0, pid, SIGTERM);
 }
-
-}  // namespace
 
 std::string nombreDeOrden(std::string_view ruta) {
   return ultimoComponente(ruta).substr(0, 16);
@@ -194,81 +198,3 @@ bool abrirAplicacion(EstadoMundo& m, const std::string& ruta) {
 }
 
 }  // namespace plataforma::interno
-
-namespace sim {
-
-namespace {
-// El mundo de este objeto es el único en marcha: sus mandos lo toman de ahí.
-plataforma::interno::EstadoMundo& estado() {
-  return plataforma::interno::mundo();
-}
-}  // namespace
-
-std::string Mundo::instalarPanel(Entrada agente) {
-  return plataforma::interno::instalarPanelEn(estado(), agente);
-}
-
-std::string Mundo::instalarPanelDesde(const std::filesystem::path& paquete) {
-  namespace fs = std::filesystem;
-  auto& m = estado();
-  fs::path destino = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
-  std::error_code ec;
-  fs::create_directories(destino.parent_path(), ec);
-  fs::copy(paquete, destino, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
-           ec);
-  if (ec) {
-    std::fprintf(stderr, "vadrilo: no se pudo copiar el paquete %s: %s\n", paquete.c_str(),
-                 ec.message().c_str());
-    std::abort();
-  }
-  m.rutaPanel = destino.string();
-  m.anotar("paquete", "instalado " + plataforma::interno::rutaLegible(m, m.rutaPanel));
-  return m.rutaPanel;
-}
-
-int Mundo::arrancar(const std::string& rutaEjecutable) {
-  auto& m = estado();
-  std::string motivo;
-  plataforma::interno::Proceso* p =
-      plataforma::interno::arrancarPrograma(m, rutaEjecutable, {}, &motivo);
-  if (p == nullptr) {
-    m.anotar("proceso",
-             plataforma::interno::nombreDeOrden(rutaEjecutable) + " no arranca: " + motivo);
-    return 0;
-  }
-  return p->pid;
-}
-
-std::string Mundo::rutaPanel() const {
-  return estado().rutaPanel;
-}
-
-void Mundo::registrarPrograma(const std::string& rutaEjecutable, Entrada entrada) {
-  estado().programas.insert_or_assign(rutaEjecutable, entrada);
-}
-
-void Mundo::quitarPrograma(const std::string& rutaEjecutable) {
-  estado().programas.erase(rutaEjecutable);
-}
-
-void Mundo::cargarPaquete(int pid, const std::string& ruta) {
-  auto& m = estado();
-  plataforma::interno::Proceso* p = m.buscar(pid);
-  if (p == nullptr) {
-    std::fprintf(stderr, "vadrilo: el proceso %d no existe\n", pid);
-    std::abort();
-  }
-  p->paquete = ruta;
-  m.anotar("paquete", plataforma::interno::nombreYPid(*p) + " carga " +
-                          plataforma::interno::rutaLegible(m, ruta));
-}
-
-void Mundo::cerrarSesion() {
-  plataforma::interno::cerrarSesionEn(estado());
-}
-
-void Mundo::iniciarSesion() {
-  plataforma::interno::iniciarSesionEn(estado());
-}
-
-}  // namespace sim

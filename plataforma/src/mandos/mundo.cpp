@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -348,6 +349,118 @@ std::filesystem::path Mundo::carpetaPreferencias() const {
 }
 std::string Mundo::idHost() const {
   return estado_->idHost;
+}
+
+// Paquetes, programas, launchd, la sesión del usuario, la Papelera y los fallos a propósito.
+
+std::string Mundo::instalarPanel(Entrada agente) {
+  return plataforma::interno::instalarPanelEn((*estado_), agente);
+}
+
+std::string Mundo::instalarPanelDesde(const std::filesystem::path& paquete) {
+  namespace fs = std::filesystem;
+  auto& m = (*estado_);
+  fs::path destino = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
+  std::error_code ec;
+  fs::create_directories(destino.parent_path(), ec);
+  fs::copy(paquete, destino, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+           ec);
+  if (ec) {
+    std::fprintf(stderr, "vadrilo: no se pudo copiar el paquete %s: %s\n", paquete.c_str(),
+                 ec.message().c_str());
+    std::abort();
+  }
+  m.rutaPanel = destino.string();
+  m.anotar("paquete", "instalado " + plataforma::interno::rutaLegible(m, m.rutaPanel));
+  return m.rutaPanel;
+}
+
+int Mundo::arrancar(const std::string& rutaEjecutable) {
+  auto& m = (*estado_);
+  std::string motivo;
+  plataforma::interno::Proceso* p =
+      plataforma::interno::arrancarPrograma(m, rutaEjecutable, {}, &motivo);
+  if (p == nullptr) {
+    m.anotar("proceso",
+             plataforma::interno::nombreDeOrden(rutaEjecutable) + " no arranca: " + motivo);
+    return 0;
+  }
+  return p->pid;
+}
+
+std::string Mundo::rutaPanel() const {
+  return (*estado_).rutaPanel;
+}
+
+void Mundo::registrarPrograma(const std::string& rutaEjecutable, Entrada entrada) {
+  (*estado_).programas.insert_or_assign(rutaEjecutable, entrada);
+}
+
+void Mundo::quitarPrograma(const std::string& rutaEjecutable) {
+  (*estado_).programas.erase(rutaEjecutable);
+}
+
+void Mundo::cargarPaquete(int pid, const std::string& ruta) {
+  auto& m = (*estado_);
+  plataforma::interno::Proceso* p = m.buscar(pid);
+  if (p == nullptr) {
+    std::fprintf(stderr, "vadrilo: el proceso %d no existe\n", pid);
+    std::abort();
+  }
+  p->paquete = ruta;
+  m.anotar("paquete", plataforma::interno::nombreYPid(*p) + " carga " +
+                          plataforma::interno::rutaLegible(m, ruta));
+}
+
+void Mundo::cerrarSesion() {
+  plataforma::interno::cerrarSesionEn((*estado_));
+}
+
+void Mundo::iniciarSesion() {
+  plataforma::interno::iniciarSesionEn((*estado_));
+}
+
+std::vector<Trabajo> Mundo::trabajos() const {
+  return plataforma::interno::listarTrabajos(plataforma::interno::mundo());
+}
+
+const std::vector<TareaVista>& Mundo::tareas() const {
+  return (*estado_).tareas;
+}
+
+void Mundo::fallarListaProcesos(bool falla) {
+  (*estado_).fallaListaProcesos = falla;
+  (*estado_).anotar("sistema",
+                    falla ? "la lista de procesos falla" : "la lista de procesos responde");
+}
+
+void Mundo::fallarLaunchctl(bool falla) {
+  (*estado_).fallaLaunchctl = falla;
+  (*estado_).anotar("sistema",
+                    falla ? "/bin/launchctl no se puede lanzar" : "/bin/launchctl vuelve");
+}
+
+void Mundo::fallarLanzamientos(bool falla) {
+  (*estado_).fallanLanzamientos = falla;
+  (*estado_).anotar("sistema", falla ? "el espacio de trabajo no abre aplicaciones"
+                                     : "el espacio de trabajo abre aplicaciones");
+}
+
+void Mundo::fallarPapelera(bool falla) {
+  (*estado_).fallaPapelera = falla;
+  (*estado_).anotar("sistema", falla ? "la Papelera no acepta nada" : "la Papelera acepta");
+}
+
+const std::vector<SenalVista>& Mundo::senales() const {
+  return (*estado_).senales;
+}
+
+std::filesystem::path Mundo::papelera() const {
+  return (*estado_).home / ".Trash";
+}
+
+const std::vector<std::string>& Mundo::aplicacionesLanzadas() const {
+  return (*estado_).lanzadas;
 }
 
 }  // namespace sim
