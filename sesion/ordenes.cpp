@@ -46,6 +46,7 @@ const OrdenGuion tabla[] = {
                                                                       "sin tipo, el del ajuste"},
   {"valor",           orden,  3, sinTope,   ordenValor,               "valor vadrilo|global|atajos|inicio|DOMINIO CLAVE JSON|borrar"},
   {"archivo",         orden,  2, sinTope,   ordenArchivo,             "archivo texto ~/RUTA TEXTO... | archivo hex ~/RUTA BYTES | archivo borrar ~/RUTA"},
+  {"carpeta",         orden,  2, 2,         ordenCarpeta,             "carpeta ~/RUTA solo-lectura|escribible"},
   {"ver-archivo",     orden,  1, 1,         ordenVerArchivo,          "ver-archivo ~/RUTA"},
   {"agente",          orden,  1, 1,         ordenAgente,              "agente parar|matar|arrancar"},
   {"aviso",           orden,  1, 2,         ordenAviso,               "aviso NOMBRE [OBJETO]"},

@@ -88,6 +88,7 @@ Hacer ordenDibujar(const Palabras& p, Contexto& c);
 Hacer ordenValor(const Palabras& p, Contexto& c);
 Hacer ordenArchivo(const Palabras& p, Contexto& c);
 Hacer ordenVerArchivo(const Palabras& p, Contexto& c);
+Hacer ordenCarpeta(const Palabras& p, Contexto& c);
 
 // Los procesos y la sesión (ordenes_procesos.cpp).
 Hacer ordenAgente(const Palabras& p, Contexto& c);

@@ -237,6 +237,16 @@ Hacer ordenArchivo(const Palabras& p, Contexto&) {
   return [=](Sesion& s) { s.escribirArchivo(ruta, bytes); };
 }
 
+// "carpeta ~/RUTA solo-lectura|escribible": quita o devuelve el permiso de escritura del usuario.
+Hacer ordenCarpeta(const Palabras& p, Contexto&) {
+  std::string ruta = rutaDeUsuario(p[1]);
+  if (p[2] != "solo-lectura" && p[2] != "escribible") {
+    throw Fallo{"se esperaba solo-lectura o escribible"};
+  }
+  bool soloLectura = p[2] == "solo-lectura";
+  return [=](Sesion& s) { s.permisosDeCarpeta(ruta, soloLectura); };
+}
+
 // "ver-archivo RUTA": lo que hay en un archivo del usuario, leído como lista de propiedades.
 Hacer ordenVerArchivo(const Palabras& p, Contexto&) {
   std::string ruta = rutaDeUsuario(p[1]);

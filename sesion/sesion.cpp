@@ -120,6 +120,19 @@ void Sesion::borrarArchivo(const std::string& ruta) {
   vigilar();
 }
 
+void Sesion::permisosDeCarpeta(const std::string& ruta, bool soloLectura) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::permissions(
+      mundo_->home() / ruta,
+      soloLectura ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
+  nota("archivo", std::string(ec ? "a mano, no pudo cambiar ~/" : "a mano, deja ~/") + ruta +
+                      (ec            ? ""
+                       : soloLectura ? " de sólo lectura"
+                                     : " escribible"));
+  vigilar();
+}
+
 void Sesion::verArchivo(const std::string& ruta) {
   std::optional<plataforma::Diccionario> d;
   mundo_->en(editor_,

@@ -58,6 +58,7 @@ class Sesion {
   // Archivos de la carpeta del usuario (rutas relativas a ella), tocados a mano por el usuario.
   void escribirArchivo(const std::string& ruta, const std::string& bytes);
   void borrarArchivo(const std::string& ruta);
+  void permisosDeCarpeta(const std::string& ruta, bool soloLectura);
   // Escribe en la línea de tiempo lo que hay en el archivo, como lista de propiedades.
   void verArchivo(const std::string& ruta);
   // Escribe en la línea de tiempo los relojes armados del agente o del panel.

@@ -440,13 +440,9 @@ TEST(AlmacenEscritura, SinCarpetaPosibleDevuelveFalsoYConservaLaClave) {
 TEST(AlmacenEscritura, CarpetaSinPermisoDeEscrituraDevuelveFalsoYConservaLaClave) {
   sim::Mundo mundo;
   const fs::path carpeta = mundo.carpetaPreferencias();
+  // El usuario del mundo no es el administrador: el modo 0500 le impide escribir también
+  // cuando las pruebas corren como root.
   fs::permissions(carpeta, fs::perms::owner_read | fs::perms::owner_exec);
-  const fs::path sonda = carpeta / "sonda";
-  if (std::ofstream(sonda).good()) {
-    fs::remove(sonda);
-    GTEST_SKIP() << "con privilegios de administrador el modo 0500 no impide escribir; la otra "
-                    "prueba de escritura imposible cubre el caso";
-  }
   comprobarQueConservaLoPendiente(mundo, app,
                                   [&] { fs::permissions(carpeta, fs::perms::owner_all); });
 }

@@ -146,6 +146,9 @@ const std::vector<CasoError>& casosError() {
       {"archivo hex ~/a.plist 6g", 1,
        "archivo: se esperaban bytes en hexadecimal, por pares, no «6g»"},
       {"archivo mover ~/a x", 1, "archivo: se esperaba texto, hex o borrar"},
+      {"carpeta ~/Library abierta", 1, "carpeta: se esperaba solo-lectura o escribible"},
+      {"carpeta /tmp solo-lectura", 1,
+       "carpeta: la ruta va en la carpeta del usuario, como ~/Library/Preferences/algo.plist"},
   };
   return casos;
 }

@@ -173,6 +173,7 @@ bool AlmacenPreferencias::escribirSucias(const Dominio& d, Cache& c) {
 
 bool AlmacenPreferencias::volcar(const std::filesystem::path& ruta, Diccionario& resultado) {
   if (resultado.empty()) {
+    if (!carpetaEscribible(ruta.parent_path())) return false;
     if (::unlink(ruta.c_str()) != 0) return errno == ENOENT;
     ++contadores_.escrituras;
     sincronizarCarpeta(ruta.parent_path());
@@ -189,6 +190,7 @@ bool AlmacenPreferencias::volcar(const std::filesystem::path& ruta, Diccionario&
 // Un archivo ilegible nunca se pisa: se renombra a <archivo>.ilegible, o .ilegible.2, .3...
 // si ya hay otro apartado antes.
 bool AlmacenPreferencias::apartar(const std::filesystem::path& ruta) {
+  if (!carpetaEscribible(ruta.parent_path())) return false;
   for (int n = 1; n <= 1000; ++n) {
     fs::path destino = ruta;
     destino += n == 1 ? std::string(".ilegible") : ".ilegible." + std::to_string(n);

@@ -110,6 +110,9 @@ std::optional<std::string> serializarLista(const Valor& v);
 // Escritura atómica: temporal en la misma carpeta (<archivo>.temporal.XXXXXX), volcado a disco,
 // modo 0600, renombrado.
 bool escribirAtomico(const std::filesystem::path& ruta, std::string_view bytes);
+// Si el usuario del mundo puede crear, renombrar o borrar en la carpeta. No es el administrador:
+// sin el permiso de escritura del dueño no puede, aunque el mundo corra como root (errno EACCES).
+bool carpetaEscribible(const std::filesystem::path& carpeta);
 // Vuelca a disco la propia carpeta, para que un renombrado o un borrado sobreviva a un corte.
 bool sincronizarCarpeta(const std::filesystem::path& carpeta);
 

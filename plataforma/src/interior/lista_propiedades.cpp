@@ -339,7 +339,16 @@ bool sincronizarCarpeta(const std::filesystem::path& carpeta) {
   return d.fd() >= 0 && ::fsync(d.fd()) == 0;
 }
 
+bool carpetaEscribible(const std::filesystem::path& carpeta) {
+  struct stat st {};
+  if (::stat(carpeta.empty() ? "." : carpeta.c_str(), &st) != 0) return false;
+  if ((st.st_mode & S_IWUSR) != 0) return true;
+  errno = EACCES;
+  return false;
+}
+
 bool escribirAtomico(const std::filesystem::path& ruta, std::string_view bytes) {
+  if (!carpetaEscribible(ruta.parent_path())) return false;
   std::filesystem::path temporal = ruta;
   temporal += std::string(sufijoTemporal) + "XXXXXX";
   std::string plantilla = temporal.string();
