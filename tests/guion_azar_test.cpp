@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sesion/guion.h"
+#include "sesion/lector.h"
 #include "sesion/sesion.h"
 #include "soporte/ayudas.h"
 #include "soporte/ayudas_archivos.h"
@@ -40,16 +41,10 @@ constexpr double topeS = 3600;
 // primeros guiones que se leen, hasta este número; los demás sólo se leen.
 constexpr int corridasMaximas = 200;
 
-using Palabras = std::vector<std::string>;
+// Las líneas se parten como las parte el lector de guiones.
+using sesion::lectura::Palabras;
+using sesion::lectura::partir;
 using Lineas = std::vector<std::string>;
-
-Palabras partir(const std::string& linea) {
-  Palabras p;
-  std::istringstream in(linea);
-  std::string w;
-  while (in >> w) p.push_back(w);
-  return p;
-}
 
 std::string unir(const Palabras& p) {
   std::string r;
