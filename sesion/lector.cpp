@@ -2,15 +2,20 @@
 
 #include <charconv>
 #include <cmath>
-#include <sstream>
+#include <string_view>
 
 namespace sesion::lectura {
 
+// Los blancos son los de isspace en la configuración "C", los mismos que separaría un flujo.
 Palabras partir(const std::string& linea) {
+  constexpr std::string_view blancos = " \t\n\v\f\r";
   Palabras p;
-  std::istringstream in(linea);
-  std::string w;
-  while (in >> w) p.push_back(w);
+  std::size_t i = linea.find_first_not_of(blancos);
+  while (i != std::string::npos) {
+    std::size_t fin = linea.find_first_of(blancos, i);
+    p.emplace_back(linea, i, fin == std::string::npos ? std::string::npos : fin - i);
+    i = fin == std::string::npos ? fin : linea.find_first_not_of(blancos, fin);
+  }
   return p;
 }
 

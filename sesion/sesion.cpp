@@ -102,6 +102,7 @@ void Sesion::avisoAjeno(const std::string& nombre, const std::optional<std::stri
 }
 
 void Sesion::escribirArchivo(const std::string& ruta, const std::string& bytes) {
+  aManoSinVer_ = true;
   std::filesystem::path destino = mundo_->home() / ruta;
   std::error_code ec;
   std::filesystem::create_directories(destino.parent_path(), ec);
@@ -114,6 +115,7 @@ void Sesion::escribirArchivo(const std::string& ruta, const std::string& bytes) 
 }
 
 void Sesion::borrarArchivo(const std::string& ruta) {
+  aManoSinVer_ = true;
   std::error_code ec;
   bool borrado = std::filesystem::remove(mundo_->home() / ruta, ec);
   nota("archivo", (borrado ? "a mano, borra ~/" : "a mano, no había ~/") + ruta);
@@ -121,6 +123,7 @@ void Sesion::borrarArchivo(const std::string& ruta) {
 }
 
 void Sesion::permisosDeCarpeta(const std::string& ruta, bool soloLectura) {
+  aManoSinVer_ = true;
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::permissions(
@@ -316,16 +319,25 @@ void Sesion::vigilarPanel() {
 
 // Lo que cambia en los archivos de ajustes (los de Vadrilo y los ítems de inicio), clave a
 // clave, cuando alguien los escribe.
+// Sólo cuando algún almacén ha tocado un archivo de preferencias (o la sesión los tocó a mano):
+// mirar el disco tras cada cosa que dispara la agenda costaría más que todo lo demás.
 void Sesion::vigilarPreferencias() {
   if (vigilados_.empty()) {
-    vigilados_.push_back({vadrilo::dominioApp, std::nullopt, {}});
-    vigilados_.push_back({"com.apple.loginwindow", std::nullopt, {}});
+    for (std::string dominio :
+         {std::string(vadrilo::dominioApp), std::string("com.apple.loginwindow")}) {
+      auto ruta = mundo_->carpetaPreferencias() / (dominio + ".plist");
+      vigilados_.push_back({std::move(dominio), std::move(ruta), std::nullopt, {}});
+    }
+  } else if (mundo_->cambiosEnPreferencias() == cambiosVistos_ && !aManoSinVer_) {
+    return;
   }
+  cambiosVistos_ = mundo_->cambiosEnPreferencias();
+  aManoSinVer_ = false;
   for (auto& v : vigilados_) vigilarArchivo(v);
 }
 
 void Sesion::vigilarArchivo(Vigilado& v) {
-  std::filesystem::path ruta = mundo_->carpetaPreferencias() / (v.dominio + ".plist");
+  const std::filesystem::path& ruta = v.ruta;
   std::error_code ec;
   auto fecha = std::filesystem::last_write_time(ruta, ec);
   std::optional<std::filesystem::file_time_type> ahora;

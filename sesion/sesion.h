@@ -3,6 +3,7 @@
 // ocurre sale por la línea de tiempo.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -82,6 +83,7 @@ class Sesion {
   void vigilarPreferencias();
   struct Vigilado {
     std::string dominio;
+    std::filesystem::path ruta;
     std::optional<std::filesystem::file_time_type> fecha;
     plataforma::Diccionario valores;
   };
@@ -104,6 +106,8 @@ class Sesion {
   bool avisoVisible_ = false;
   bool esperandoSalida_ = false;
   std::vector<Vigilado> vigilados_;
+  std::uint64_t cambiosVistos_ = 0;  // los del mundo la última vez que se miraron los archivos
+  bool aManoSinVer_ = false;         // la sesión tocó archivos a mano después de mirarlos
 };
 
 struct Guion;

@@ -276,6 +276,9 @@ class Mundo {
     std::uint64_t lecturas, escrituras, apartados;
   };
   CuentasPreferencias cuentasPreferencias(int pid) const;
+  // Cuántas veces un almacén de cualquier proceso ha escrito, borrado o apartado un archivo de
+  // preferencias: quien los vigila sólo los lee cuando cambia.
+  std::uint64_t cambiosEnPreferencias() const;
 
   // Archivos del mundo: una raíz temporal propia con la carpeta del usuario.
   std::filesystem::path raiz() const;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "interior/estado_mundo.h"
+
 namespace plataforma::interno {
 namespace {
 
@@ -171,11 +173,19 @@ bool AlmacenPreferencias::escribirSucias(const Dominio& d, Cache& c) {
   return true;
 }
 
+namespace {
+// Quien vigila los archivos de preferencias (la sesión) sabe así que alguno cambió sin mirarlos.
+void anotarCambioDeArchivo() {
+  if (EstadoMundo* m = mundoSiHay()) ++m->cambiosEnPreferencias;
+}
+}  // namespace
+
 bool AlmacenPreferencias::volcar(const std::filesystem::path& ruta, Diccionario& resultado) {
   if (resultado.empty()) {
     if (!carpetaEscribible(ruta.parent_path())) return false;
     if (::unlink(ruta.c_str()) != 0) return errno == ENOENT;
     ++contadores_.escrituras;
+    anotarCambioDeArchivo();
     sincronizarCarpeta(ruta.parent_path());
     return true;
   }
@@ -183,7 +193,10 @@ bool AlmacenPreferencias::volcar(const std::filesystem::path& ruta, Diccionario&
   std::optional<std::string> bytes = serializarLista(raiz);
   bool bien = bytes && escribirAtomico(ruta, *bytes);
   resultado = std::move(*raiz.comoDiccionario());
-  if (bien) ++contadores_.escrituras;
+  if (bien) {
+    ++contadores_.escrituras;
+    anotarCambioDeArchivo();
+  }
   return bien;
 }
 
@@ -196,6 +209,7 @@ bool AlmacenPreferencias::apartar(const std::filesystem::path& ruta) {
     destino += n == 1 ? std::string(".ilegible") : ".ilegible." + std::to_string(n);
     if (renombrarSinPisar(ruta, destino)) {
       ++contadores_.apartados;
+      anotarCambioDeArchivo();
       sincronizarCarpeta(ruta.parent_path());
       return true;
     }

@@ -51,6 +51,8 @@ struct EstadoMundo {
   std::map<std::string, void*> modulos;  // los cargados del disco, por ruta (modulos.cpp)
   std::string rutaPanel;
   bool fallaListaProcesos = false;
+  // Archivos de preferencias escritos, borrados o apartados por los almacenes de los procesos.
+  std::uint64_t cambiosEnPreferencias = 0;
   bool fallaLaunchctl = false, fallanLanzamientos = false, fallaPapelera = false;
   std::vector<sim::TareaVista> tareas;
   std::vector<sim::SenalVista> senales;

@@ -338,6 +338,10 @@ Mundo::CuentasPreferencias Mundo::cuentasPreferencias(int pid) const {
   return {c.lecturas, c.escrituras, c.apartados};
 }
 
+std::uint64_t Mundo::cambiosEnPreferencias() const {
+  return estado_->cambiosEnPreferencias;
+}
+
 std::filesystem::path Mundo::raiz() const {
   return estado_->raiz;
 }
