@@ -1,8 +1,11 @@
 #include "sesion.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "agent/nombres.h"
 #include "guion.h"
@@ -67,6 +70,7 @@ void correr(const Guion& guion, std::FILE* salida, bool json, const std::string&
 Sesion::Sesion(Config config, std::FILE* salida, bool json)
     : mundo_(std::make_unique<sim::Mundo>(
           sim::Opciones{.sistema = config.sistema, .accesibilidad = config.acceso})),
+      raiz_(mundo_->raiz().string()),
       salida_(salida),
       json_(json) {
   if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
@@ -211,20 +215,38 @@ void Sesion::aMano(const std::function<void()>& f) {
   vigilar();
 }
 
+namespace {
+
+// La hora con tres decimales, alineada a la derecha en ancho caracteres: to_chars redondea
+// exactamente como printf en la configuración "C", sin su coste.
+std::string_view hora(double t, char (&buf)[48], std::size_t ancho) {
+  char cifras[40];
+  auto [fin, ec] = std::to_chars(cifras, cifras + sizeof cifras, t, std::chars_format::fixed, 3);
+  std::size_t largo = ec == std::errc() ? static_cast<std::size_t>(fin - cifras) : 0;
+  std::size_t blancos = largo < ancho ? ancho - largo : 0;
+  std::fill_n(buf, blancos, ' ');
+  std::copy_n(cifras, largo, buf + blancos);
+  return {buf, blancos + largo};
+}
+
+}  // namespace
+
 void Sesion::escribir(double t, const std::string& clase, const std::string& bruto) {
   // Las rutas se ven como en el sistema simulado, sin la carpeta temporal que lo contiene: así
   // la línea de tiempo es la misma en cada vuelta.
   std::string texto = bruto;
-  std::string raiz = mundo_->raiz().string();
-  for (auto i = texto.find(raiz); i != std::string::npos; i = texto.find(raiz, i)) {
-    texto.erase(i, raiz.size());
+  for (auto i = texto.find(raiz_); i != std::string::npos; i = texto.find(raiz_, i)) {
+    texto.erase(i, raiz_.size());
   }
+  char buf[48];
+  std::string linea;
   if (json_) {
-    std::fprintf(salida_, "{\"t\":%.3f,\"clase\":%s,\"texto\":%s}\n", t, json(clase).c_str(),
-                 json(texto).c_str());
+    linea = "{\"t\":" + std::string(hora(t, buf, 0)) + ",\"clase\":" + json(clase) +
+            ",\"texto\":" + json(texto) + "}\n";
   } else {
-    std::fprintf(salida_, "%9.3f  %s %s\n", t, rellenar(clase, 12).c_str(), texto.c_str());
+    linea = std::string(hora(t, buf, 9)) + "  " + rellenar(clase, 12) + " " + texto + "\n";
   }
+  std::fwrite(linea.data(), 1, linea.size(), salida_);
 }
 
 void Sesion::volcar() {

@@ -91,6 +91,7 @@ class Sesion {
   void escribir(double t, const std::string& clase, const std::string& texto);
 
   std::unique_ptr<sim::Mundo> mundo_;
+  std::string raiz_;  // la carpeta temporal del mundo, que la línea de tiempo no enseña
   std::unique_ptr<sim::Anfitrion> anfitrion_;
   int editor_;
   int ajeno_ = 0;  // el proceso que publica avisos ajenos; se crea al primero
