@@ -136,15 +136,12 @@ TEST(ListaProfundidad, UnaTablaBinariaQueSeRepiteOSeMultiplicaEsIlegible) {
 
 // ---------------------------------------------------------------- contra libplist
 
-std::size_t profundidadDe(plist_t n) {
-  const plist_type t = plist_get_node_type(n);
-  if (t != PLIST_ARRAY && t != PLIST_DICT) return 0;
-  std::size_t hondo = 0;
-  if (t == PLIST_ARRAY) {
-    for (std::uint32_t i = 0; i < plist_array_get_size(n); ++i) {
-      hondo = std::max(hondo, profundidadDe(plist_array_get_item(n, i)));
-    }
-  } else {
+// Llama a f con cada hijo de un arreglo o un diccionario de libplist (nada para una hoja).
+template <class F>
+void paraCadaHijo(plist_t n, F&& f) {
+  if (plist_get_node_type(n) == PLIST_ARRAY) {
+    for (std::uint32_t i = 0; i < plist_array_get_size(n); ++i) f(plist_array_get_item(n, i));
+  } else if (plist_get_node_type(n) == PLIST_DICT) {
     plist_dict_iter it = nullptr;
     plist_dict_new_iter(n, &it);
     for (;;) {
@@ -153,33 +150,24 @@ std::size_t profundidadDe(plist_t n) {
       plist_dict_next_item(n, it, &clave, &v);
       std::free(clave);
       if (v == nullptr) break;
-      hondo = std::max(hondo, profundidadDe(v));
+      f(v);
     }
     std::free(it);
   }
+}
+
+std::size_t profundidadDe(plist_t n) {
+  const plist_type t = plist_get_node_type(n);
+  if (t != PLIST_ARRAY && t != PLIST_DICT) return 0;
+  std::size_t hondo = 0;
+  paraCadaHijo(n, [&](plist_t h) { hondo = std::max(hondo, profundidadDe(h)); });
   return hondo + 1;
 }
 
 std::size_t nodosDe(plist_t n) {
   std::size_t total = 1;
-  if (plist_get_node_type(n) == PLIST_ARRAY) {
-    for (std::uint32_t i = 0; i < plist_array_get_size(n); ++i) {
-      total += nodosDe(plist_array_get_item(n, i));
-    }
-  } else if (plist_get_node_type(n) == PLIST_DICT) {
-    total += 2 * plist_dict_get_size(n) - plist_dict_get_size(n);  // las claves
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(n, &it);
-    for (;;) {
-      char* clave = nullptr;
-      plist_t v = nullptr;
-      plist_dict_next_item(n, it, &clave, &v);
-      std::free(clave);
-      if (v == nullptr) break;
-      total += nodosDe(v);
-    }
-    std::free(it);
-  }
+  if (plist_get_node_type(n) == PLIST_DICT) total += plist_dict_get_size(n);  // las claves
+  paraCadaHijo(n, [&](plist_t h) { total += nodosDe(h); });
   return total;
 }
 
