@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "lector.h"
 #include "ordenes.h"
@@ -13,45 +14,58 @@ namespace sesion {
 
 using namespace lectura;
 
-namespace {
-
-std::optional<ErrorGuion> analizarLinea(int n, const std::string& linea, Guion& g, double& reloj) {
-  Palabras p = partir(linea);
-  if (p.empty()) return std::nullopt;
-  const OrdenGuion* o = buscarOrden(p[0]);
-  if (o == nullptr) return ErrorGuion{n, "orden desconocida «" + p[0] + "»"};
-  Contexto c{g.config, reloj};
-  try {
-    argumentos(p, o->minimo, o->maximo, o->forma);
-    Hacer hacer = o->analizar(p, c);
-    // Las líneas de configuración van antes que cualquier orden: deciden cómo es el sistema.
-    if (o->clase == Clase::configuracion) {
-      if (!g.ordenes.empty()) return ErrorGuion{n, p[0] + ": va antes que cualquier orden"};
-      return std::nullopt;
+std::optional<Orden> LectorGuion::siguiente() {
+  while (!error_ && std::getline(entrada_, texto_)) {
+    ++linea_;
+    std::string_view linea(texto_);
+    linea = linea.substr(0, linea.find('#'));
+    // Ningún nombre, ruta ni texto lleva un byte nulo: la línea no es lo que parece (y ni
+    // siquiera la orden se podría escribir entera en el error).
+    if (linea.find('\0') != std::string_view::npos) {
+      error_ = ErrorGuion{linea_, "la línea lleva un byte nulo"};
+      break;
     }
-    g.ordenes.push_back(Orden{n, linea.substr(linea.find_first_not_of(" \t")), reloj, hacer});
-  } catch (const Fallo& f) {
-    return ErrorGuion{n, p[0] + ": " + f.mensaje};
+    const std::string sinComentario(linea);
+    Palabras p = partir(sinComentario);
+    if (p.empty()) continue;
+    const OrdenGuion* o = buscarOrden(p[0]);
+    if (o == nullptr) {
+      error_ = ErrorGuion{linea_, "orden desconocida «" + p[0] + "»"};
+      break;
+    }
+    Contexto c{config_, reloj_};
+    try {
+      argumentos(p, o->minimo, o->maximo, o->forma);
+      Hacer hacer = o->analizar(p, c);
+      // Las líneas de configuración van antes que cualquier orden: deciden cómo es el sistema.
+      if (o->clase == Clase::configuracion) {
+        if (hayOrdenes_) error_ = ErrorGuion{linea_, p[0] + ": va antes que cualquier orden"};
+        continue;
+      }
+      hayOrdenes_ = true;
+      return Orden{linea_, sinComentario.substr(sinComentario.find_first_not_of(" \t")), reloj_,
+                   std::move(hacer)};
+    } catch (const Fallo& f) {
+      error_ = ErrorGuion{linea_, p[0] + ": " + f.mensaje};
+    }
   }
   return std::nullopt;
 }
 
-}  // namespace
+std::optional<ErrorGuion> comprobar(std::istream& guion) {
+  LectorGuion lector(guion);
+  while (lector.siguiente()) {
+  }
+  return lector.error();
+}
 
 std::variant<Guion, ErrorGuion> analizar(std::string_view guion) {
-  Guion g;
-  double reloj = 0;
   std::istringstream in{std::string(guion)};
-  std::string linea;
-  for (int n = 1; std::getline(in, linea); ++n) {
-    std::string sinComentario = linea.substr(0, linea.find('#'));
-    // Ningún nombre, ruta ni texto lleva un byte nulo: la línea no es lo que parece (y ni
-    // siquiera la orden se podría escribir entera en el error).
-    if (sinComentario.find('\0') != std::string::npos) {
-      return ErrorGuion{n, "la línea lleva un byte nulo"};
-    }
-    if (auto e = analizarLinea(n, sinComentario, g, reloj)) return *e;
-  }
+  LectorGuion lector(in);
+  Guion g;
+  while (std::optional<Orden> o = lector.siguiente()) g.ordenes.push_back(std::move(*o));
+  if (lector.error()) return *lector.error();
+  g.config = lector.config();
   return g;
 }
 

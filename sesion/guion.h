@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +42,30 @@ struct Guion {
 };
 
 std::variant<Guion, ErrorGuion> analizar(std::string_view guion);
+
+// Lee un guion línea a línea y entrega cada orden según la analiza, sin guardar el guion: uno de
+// millones de líneas corre en la misma memoria que uno corto.
+class LectorGuion {
+ public:
+  explicit LectorGuion(std::istream& entrada) : entrada_(entrada) {}
+  // La orden siguiente; nada al acabar el guion o en la primera línea mal escrita (error()).
+  std::optional<Orden> siguiente();
+  const std::optional<ErrorGuion>& error() const { return error_; }
+  // La configuración leída hasta ahora: entera en cuanto llega la primera orden.
+  const Guion::Config& config() const { return config_; }
+
+ private:
+  std::istream& entrada_;
+  Guion::Config config_;
+  double reloj_ = 0;
+  int linea_ = 0;
+  bool hayOrdenes_ = false;
+  std::string texto_;
+  std::optional<ErrorGuion> error_;
+};
+
+// Recorre el guion entero sin correr nada: su primer error, o nada si todo está bien.
+std::optional<ErrorGuion> comprobar(std::istream& guion);
 
 // La ayuda de las órdenes, una por línea, sacada de la tabla de órdenes: para el error de uso
 // y para --ayuda.

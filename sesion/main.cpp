@@ -48,25 +48,36 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--ayuda") == 0) return uso(stdout);
   Argumentos a;
   if (!leerArgumentos(argc, argv, a)) return uso();
-  std::string texto = sesion::guionPorDefecto;
+  std::ifstream archivo;
+  std::istringstream porDefecto{std::string(sesion::guionPorDefecto)};
+  std::istream* in = &porDefecto;
   std::string nombre = "(guion de por defecto)";
   if (!a.guion.empty()) {
-    std::ifstream in(a.guion);
-    if (!in) {
+    archivo.open(a.guion, std::ios::binary);
+    if (!archivo) {
       std::fprintf(stderr, "vadrilo-sesion: no se puede leer el guion %s\n", a.guion.c_str());
       return 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    texto = ss.str();
+    in = &archivo;
     nombre = a.guion;
+    // Una tubería no vuelve atrás: se lee entera, como antes.
+    if (archivo.tellg() < 0) {
+      std::ostringstream todo;
+      todo << archivo.rdbuf();
+      porDefecto.str(todo.str());
+      in = &porDefecto;
+    }
   }
-  auto analizado = sesion::analizar(texto);
-  if (auto* e = std::get_if<sesion::ErrorGuion>(&analizado)) {
-    std::fprintf(stderr, "vadrilo-sesion: %s, línea %d: %s\n", nombre.c_str(), e->linea,
-                 e->mensaje.c_str());
+  auto error = [&](const sesion::ErrorGuion& e) {
+    std::fprintf(stderr, "vadrilo-sesion: %s, línea %d: %s\n", nombre.c_str(), e.linea,
+                 e.mensaje.c_str());
     return 2;
-  }
-  sesion::correr(std::get<sesion::Guion>(analizado), stdout, a.json, a.svg);
+  };
+  // Se comprueba entero antes de correr nada, y se corre leyéndolo otra vez: el guion no se
+  // guarda en memoria, sea lo largo que sea.
+  if (auto e = sesion::comprobar(*in)) return error(*e);
+  in->clear();
+  in->seekg(0);
+  if (auto e = sesion::correr(*in, stdout, a.json, a.svg)) return error(*e);
   return 0;
 }

@@ -54,25 +54,62 @@ Config configDe(const Guion::Config& g) {
 
 }  // namespace
 
+namespace {
+
+// Las órdenes, una tras otra según llegan, hasta la que acaba después de hastaS.
+template <class Siguiente>
+void correrOrdenes(const Config& config, Siguiente siguiente, std::FILE* salida, bool json,
+                   const std::string& svg, double hastaS) {
+  std::optional<Orden> o = siguiente();
+  Sesion s(config, salida, json);
+  for (; o && o->fin <= hastaS; o = siguiente()) {
+    s.anunciar(o->linea, o->texto);
+    o->hacer(s);
+  }
+  if (!svg.empty()) s.dibujar(svg);
+}
+
+}  // namespace
+
 void correr(const Guion& guion, std::FILE* salida, bool json, const std::string& svg,
             double hastaS) {
-  Sesion s(configDe(guion.config), salida, json);
-  for (const auto& o : guion.ordenes) {
-    if (o.fin > hastaS) break;
-    s.anunciar(o.linea, o.texto);
-    o.hacer(s);
+  std::size_t i = 0;
+  auto siguiente = [&]() -> std::optional<Orden> {
+    if (i == guion.ordenes.size()) return std::nullopt;
+    return guion.ordenes[i++];
+  };
+  correrOrdenes(configDe(guion.config), siguiente, salida, json, svg, hastaS);
+}
+
+std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool json,
+                                 const std::string& svg, double hastaS) {
+  LectorGuion lector(guion);
+  // La configuración está entera en cuanto llega la primera orden (o al final, si no hay).
+  std::optional<Orden> primera = lector.siguiente();
+  bool dada = false;
+  auto siguiente = [&]() -> std::optional<Orden> {
+    if (!dada) {
+      dada = true;
+      return std::move(primera);
+    }
+    return lector.siguiente();
+  };
+  if (!lector.error()) {
+    correrOrdenes(configDe(lector.config()), siguiente, salida, json, svg, hastaS);
   }
-  s.volcar();
-  if (!svg.empty()) s.dibujar(svg);
-  s.volcar();
+  return lector.error();
 }
 
 Sesion::Sesion(Config config, std::FILE* salida, bool json)
     : mundo_(std::make_unique<sim::Mundo>(
-          sim::Opciones{.sistema = config.sistema, .accesibilidad = config.acceso})),
+          sim::Opciones{
+              .sistema = config.sistema, .accesibilidad = config.acceso, .historial = false})),
       raiz_(mundo_->raiz().string()),
       salida_(salida),
       json_(json) {
+  // La línea de tiempo sale según ocurre y el mundo no guarda nada: la memoria no crece con la
+  // sesión.
+  mundo_->alAnotar([this](const sim::Anotacion& a) { escribir(a.tiempo, a.clase, a.texto); });
   if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
   // Como Preferencias del Sistema: el panel sale del paquete instalado, cargado en marcha.
   anfitrion_ =
@@ -82,6 +119,8 @@ Sesion::Sesion(Config config, std::FILE* salida, bool json)
 }
 
 Sesion::~Sesion() {
+  // Lo que pase al deshacer el mundo ya no es de la sesión.
+  mundo_->alAnotar(nullptr);
   mundo_->trasCadaPaso(nullptr);
   anfitrion_.reset();
 }
@@ -249,19 +288,11 @@ void Sesion::escribir(double t, const std::string& clase, const std::string& bru
   std::fwrite(linea.data(), 1, linea.size(), salida_);
 }
 
-void Sesion::volcar() {
-  const auto& d = mundo_->diario();
-  for (; escrito_ < d.size(); ++escrito_)
-    escribir(d[escrito_].tiempo, d[escrito_].clase, d[escrito_].texto);
-}
-
 void Sesion::nota(const std::string& clase, const std::string& texto) {
-  volcar();
   escribir(mundo_->ahora(), clase, texto);
 }
 
 void Sesion::anunciar(int linea, const std::string& texto) {
-  volcar();
   escribir(mundo_->ahora(), "▶ " + std::to_string(linea), texto);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <istream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -73,8 +74,6 @@ class Sesion {
 
   void anunciar(int linea, const std::string& texto);
   void nota(const std::string& clase, const std::string& texto);
-  // Escribe lo ocurrido hasta ahora.
-  void volcar();
 
  private:
   void vigilar();
@@ -97,7 +96,6 @@ class Sesion {
   int ajeno_ = 0;  // el proceso que publica avisos ajenos; se crea al primero
   std::FILE* salida_;
   bool json_;
-  std::size_t escrito_ = 0;
   // Los textos del panel que se vigilan, buscados una vez por cada panel que se carga.
   const plataforma::ui::PanelPreferencias* panelVisto_ = nullptr;
   int cargaVista_ = 0;
@@ -113,9 +111,16 @@ class Sesion {
 
 struct Guion;
 
+struct ErrorGuion;
+
 // Corre un guion ya analizado y escribe su línea de tiempo; con svg, dibuja el panel al final.
 // Sólo corren las órdenes que acaban hasta hastaS de tiempo virtual (todas, si no se dice).
 void correr(const Guion& guion, std::FILE* salida, bool json, const std::string& svg = {},
             double hastaS = std::numeric_limits<double>::infinity());
+// Lo mismo leyendo el guion según corre, ya comprobado (comprobar): si aun así una línea está mal
+// (el archivo cambió entre tanto), para ahí y la devuelve.
+std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool json,
+                                 const std::string& svg = {},
+                                 double hastaS = std::numeric_limits<double>::infinity());
 
 }  // namespace sesion

@@ -31,6 +31,10 @@ struct Opciones {
   std::string usuario = "ana";
   unsigned uid = 501;
   bool conservarRaiz = false;  // no borrar los archivos del mundo al destruirlo
+  // Guardar lo ocurrido (registro, avisos, eventos entregados, diario...) para inspeccionarlo
+  // después, como hacen las pruebas. Sin él nada crece con el tiempo: una sesión larga lo ve
+  // pasar por alAnotar y lo olvida.
+  bool historial = true;
 };
 
 struct LineaRegistro {
@@ -266,6 +270,8 @@ class Mundo {
   const std::vector<LineaRegistro>& registroCompleto() const;
   const std::vector<AvisoVisto>& avisos() const;
   const std::vector<Anotacion>& diario() const;
+  // Cada anotación del diario en cuanto ocurre, se guarde o no: la línea de tiempo en directo.
+  void alAnotar(std::function<void(const Anotacion&)> f);
   // Olvida lo anotado hasta ahora (registro, avisos, eventos entregados, saltos del cursor, lo
   // recibido por el Dock, el HID y la apertura de aplicaciones, y el diario): para las medidas
   // largas, que si no crecerían sin fin.

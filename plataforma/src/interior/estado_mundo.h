@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,8 +60,18 @@ struct EstadoMundo {
   std::vector<std::string> lanzadas;
   std::shared_ptr<EstadoLaunchd> launchd;
 
+  // Quien sigue el diario en directo (la sesión); vacío si nadie.
+  std::function<void(const sim::Anotacion&)> alAnotar;
+
   Proceso* buscar(int pid) const;
+  // Si alguien leerá el diario: si no, no hace falta ni componer sus textos.
+  bool diarioLeido() const { return opciones.historial || static_cast<bool>(alAnotar); }
   void anotar(std::string clase, std::string texto);
+  // Guarda lo observado sólo con historial: sin él, nada crece con la sesión.
+  template <class T>
+  void guardar(std::vector<T>& donde, T cosa) {
+    if (opciones.historial) donde.push_back(std::move(cosa));
+  }
   void terminar(Proceso& p, std::optional<int> senal);
 };
 

@@ -175,7 +175,7 @@ Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
 }
 
 bool abrirAplicacion(EstadoMundo& m, const std::string& ruta) {
-  m.lanzadas.push_back(ruta);
+  m.guardar(m.lanzadas, ruta);
   const std::string legible = rutaLegible(m, ruta);
   if (m.fallanLanzamientos) {
     m.anotar("sistema", "lanzar " + legible + ": falla a propósito");

@@ -67,7 +67,10 @@ Proceso* EstadoMundo::buscar(int pid) const {
 }
 
 void EstadoMundo::anotar(std::string clase, std::string texto) {
-  diario.push_back(sim::Anotacion{agenda.ahora(), std::move(clase), std::move(texto)});
+  if (!diarioLeido()) return;
+  sim::Anotacion a{agenda.ahora(), std::move(clase), std::move(texto)};
+  if (alAnotar) alAnotar(a);
+  if (opciones.historial) diario.push_back(std::move(a));
 }
 
 std::string nombreYPid(const Proceso& p) {

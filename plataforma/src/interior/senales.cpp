@@ -40,7 +40,7 @@ std::string remitenteLegible(const EstadoMundo& m, int remitente) {
 int enviarSenal(EstadoMundo& m, int remitente, int pid, int numero) {
   Proceso* p = m.buscar(pid);
   if (p == nullptr || numero < 0 || numero > 31) return -1;
-  m.senales.push_back(sim::SenalVista{m.agenda.ahora(), remitente, pid, numero});
+  m.guardar(m.senales, sim::SenalVista{m.agenda.ahora(), remitente, pid, numero});
   if (numero == 0) return 0;  // sólo pregunta si existe
   m.anotar("señal",
            std::to_string(numero) + " a " + nombreYPid(*p) + remitenteLegible(m, remitente));

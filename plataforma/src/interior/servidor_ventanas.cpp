@@ -69,12 +69,14 @@ bool puedeRecibir(const TapImpl& t) {
   return t.valido && t.enBucle && t.dueno != nullptr && t.dueno->vivo && t.dueno->enBucle;
 }
 
+// Sin historial ni nadie que lea el diario, entregar no compone nada.
 void entregarAAplicaciones(EstadoMundo& m, const Evento& e) {
+  if (m.diarioLeido()) m.anotar("evento", "a las aplicaciones: " + describirEvento(e));
+  if (!m.opciones.historial) return;
   sim::EventoVisto visto{m.agenda.ahora(), e.tipo, e.banderas, e.ubicacion, {}};
   for (CampoEvento c = 0; c < numeroDeCampos; ++c) {
     if (e.campos[c] != 0) visto.campos.emplace(c, e.campos[c]);
   }
-  m.anotar("evento", "a las aplicaciones: " + sim::describir(visto));
   m.entregados.push_back(std::move(visto));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "evento.h"
@@ -44,5 +45,7 @@ void desmontarTaps(Proceso& p);
 void avisarTapsDesactivados(TipoEvento aviso);
 bool contiene(const Rect& r, Punto p);
 Punto dentroDePantallas(Punto desde, Punto hacia);
+// El texto del diario de un evento entregado (describir_evento.cpp).
+std::string describirEvento(const Evento& e);
 
 }  // namespace plataforma::interno

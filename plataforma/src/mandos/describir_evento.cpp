@@ -1,5 +1,10 @@
 // Descripción legible de los eventos que llegan a las aplicaciones, para el diario.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+
+#include "interior/evento.h"
 
 #include "mundo/mundo.h"
 
@@ -21,8 +26,78 @@ bool esMovimiento(TipoEvento t) {
          t == tipoOtroArrastrado;
 }
 
-std::string numero(const char* nombre, std::int64_t v) {
-  return std::string(" ") + nombre + " " + std::to_string(v);
+// Las cifras se escriben con to_chars, sin formato: la línea se compone por cada evento.
+void cifras(std::string& s, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+void hexadecimal(std::string& s, std::uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
+  s.append(buf, r.ptr);
+}
+
+void numero(std::string& s, const char* nombre, std::int64_t v) {
+  s += ' ';
+  s += nombre;
+  s += ' ';
+  cifras(s, v);
+}
+
+// Como "%g": casi siempre una posición entera en pantalla, que se escribe sin más.
+void coordenada(std::string& s, float v) {
+  const double d = v;
+  if (d == std::floor(d) && std::fabs(d) < 1e6 && !(d == 0 && std::signbit(d))) {
+    cifras(s, static_cast<std::int64_t>(d));
+    return;
+  }
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%g", d);
+  s.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+template <class Campo>
+std::string describirCon(TipoEvento tipo, BanderasEvento banderas, Punto ubicacion, Campo campo) {
+  std::string s = nombreTipo(tipo);
+  s.reserve(128);
+  if (esRueda(tipo)) {
+    numero(s, "líneas", campo(campoRuedaDelta1));
+    s += '/';
+    cifras(s, campo(campoRuedaDelta2));
+    numero(s, "fijo", campo(campoRuedaFijo1));
+    s += '/';
+    cifras(s, campo(campoRuedaFijo2));
+    numero(s, "píxeles", campo(campoRuedaPuntos1));
+    s += '/';
+    cifras(s, campo(campoRuedaPuntos2));
+    if (campo(campoRuedaContinua) != 0) s += " continuo";
+  }
+  if (esBoton(tipo)) numero(s, "botón", campo(campoNumeroBoton));
+  if (esBoton(tipo) && campo(campoEstadoClic) != 0) numero(s, "clic", campo(campoEstadoClic));
+  if (esMovimiento(tipo)) {
+    numero(s, "delta", campo(campoDeltaX));
+    s += ',';
+    cifras(s, campo(campoDeltaY));
+  }
+  if (tipo == tipoTeclaAbajo || tipo == tipoTeclaArriba) {
+    numero(s, "código", campo(campoCodigoTecla));
+  }
+  if (banderas != 0) {
+    s += " banderas 0x";
+    hexadecimal(s, banderas);
+  }
+  if (campo(campoDatosUsuario) != 0) {
+    s += " marca 0x";
+    hexadecimal(s, static_cast<std::uint64_t>(campo(campoDatosUsuario)));
+  }
+  s += " en (";
+  coordenada(s, ubicacion.x);
+  s += ", ";
+  coordenada(s, ubicacion.y);
+  s += ')';
+  return s;
 }
 
 }  // namespace
@@ -63,36 +138,16 @@ std::string nombreTipo(TipoEvento t) {
 }
 
 std::string describir(const EventoVisto& e) {
-  std::string s = nombreTipo(e.tipo);
-  if (esRueda(e.tipo)) {
-    s += numero("líneas", e.campo(campoRuedaDelta1)) + "/" +
-         std::to_string(e.campo(campoRuedaDelta2));
-    s += numero("fijo", e.campo(campoRuedaFijo1)) + "/" + std::to_string(e.campo(campoRuedaFijo2));
-    s += numero("píxeles", e.campo(campoRuedaPuntos1)) + "/" +
-         std::to_string(e.campo(campoRuedaPuntos2));
-    if (e.campo(campoRuedaContinua) != 0) s += " continuo";
-  }
-  if (esBoton(e.tipo)) s += numero("botón", e.campo(campoNumeroBoton));
-  if (esBoton(e.tipo) && e.campo(campoEstadoClic) != 0)
-    s += numero("clic", e.campo(campoEstadoClic));
-  if (esMovimiento(e.tipo)) {
-    s += numero("delta", e.campo(campoDeltaX)) + "," + std::to_string(e.campo(campoDeltaY));
-  }
-  if (e.tipo == tipoTeclaAbajo || e.tipo == tipoTeclaArriba) {
-    s += numero("código", e.campo(campoCodigoTecla));
-  }
-  char buf[64];
-  if (e.banderas != 0) {
-    std::snprintf(buf, sizeof buf, " banderas 0x%llx", static_cast<unsigned long long>(e.banderas));
-    s += buf;
-  }
-  if (e.campo(campoDatosUsuario) != 0) {
-    std::snprintf(buf, sizeof buf, " marca 0x%llx",
-                  static_cast<unsigned long long>(e.campo(campoDatosUsuario)));
-    s += buf;
-  }
-  std::snprintf(buf, sizeof buf, " en (%g, %g)", e.ubicacion.x, e.ubicacion.y);
-  return s + buf;
+  return describirCon(e.tipo, e.banderas, e.ubicacion, [&](CampoEvento c) { return e.campo(c); });
 }
 
 }  // namespace sim
+
+namespace plataforma::interno {
+
+std::string describirEvento(const Evento& e) {
+  return sim::describirCon(e.tipo, e.banderas, e.ubicacion,
+                           [&](CampoEvento c) { return e.campos[c]; });
+}
+
+}  // namespace plataforma::interno

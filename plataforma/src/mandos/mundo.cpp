@@ -317,6 +317,10 @@ const std::vector<Anotacion>& Mundo::diario() const {
   return estado_->diario;
 }
 
+void Mundo::alAnotar(std::function<void(const Anotacion&)> f) {
+  estado_->alAnotar = std::move(f);
+}
+
 void Mundo::olvidarAnotaciones() {
   estado_->tareas.clear();
   estado_->senales.clear();

@@ -117,7 +117,7 @@ bool escribirDiccionarioAtomico(const std::string& ruta, const Diccionario& d) {
 int ejecutarTarea(const std::string& ruta, const std::vector<std::string>& argumentos) {
   interno::EstadoMundo& m = mundo();
   const std::size_t indice = m.tareas.size();
-  m.tareas.push_back(sim::TareaVista{m.agenda.ahora(), pidActual(), ruta, argumentos, false});
+  m.guardar(m.tareas, sim::TareaVista{m.agenda.ahora(), pidActual(), ruta, argumentos, false});
   m.anotar("tarea", lineaDeOrden(m, ruta, argumentos));
   std::string motivo;
   std::optional<interno::EntradaPrograma> entrada = interno::programaDe(m, ruta, &motivo);
@@ -129,7 +129,7 @@ int ejecutarTarea(const std::string& ruta, const std::vector<std::string>& argum
     m.anotar("tarea", "no se pudo lanzar " + interno::rutaLegible(m, ruta) + " (" + motivo + ")");
     throw ExcepcionToolkit("no se pudo lanzar la tarea: " + ruta);
   }
-  m.tareas[indice].lanzada = true;
+  if (indice < m.tareas.size()) m.tareas[indice].lanzada = true;
   if (*entrada == nullptr) return interno::correrLaunchctl(m, argumentos);
   return estadoDeSalida(*interno::arrancarPrograma(m, ruta));
 }

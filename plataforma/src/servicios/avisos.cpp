@@ -66,7 +66,7 @@ void CentroAvisos::publicar(std::string_view nombre, std::optional<std::string_v
   interno::Proceso* p = interno::comoProceso(*this).proceso;
   std::optional<std::string> obj;
   if (objeto) obj = std::string(*objeto);
-  m.avisos.push_back(sim::AvisoVisto{m.agenda.ahora(), p->pid, std::string(nombre), obj});
+  m.guardar(m.avisos, sim::AvisoVisto{m.agenda.ahora(), p->pid, std::string(nombre), obj});
   m.anotar("aviso", p->nombre + "[" + std::to_string(p->pid) + "] publica " + std::string(nombre) +
                         (obj ? " «" + *obj + "»" : ""));
   for (const auto& o : m.observadores) {

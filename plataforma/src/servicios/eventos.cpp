@@ -192,7 +192,7 @@ void moverCursorA(Punto p) {
   auto& m = interno::mundo();
   m.ventanas.cursor = p;
   interno::Proceso* quien = interno::procesoActual();
-  m.ventanas.saltos.push_back(sim::Salto{m.agenda.ahora(), quien ? quien->pid : 0, p});
+  m.guardar(m.ventanas.saltos, sim::Salto{m.agenda.ahora(), quien ? quien->pid : 0, p});
 }
 
 }  // namespace plataforma

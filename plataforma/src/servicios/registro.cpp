@@ -43,7 +43,7 @@ void registrar(Nivel nivel, const char* formato, ...) {
   m.anotar("registro",
            linea.identidad + (linea.conPid ? "[" + std::to_string(linea.pid) + "]" : "") +
                (nivel == Nivel::advertencia ? " <advertencia>: " : " <nota>: ") + linea.mensaje);
-  m.registro.push_back(std::move(linea));
+  m.guardar(m.registro, std::move(linea));
 }
 
 }  // namespace plataforma

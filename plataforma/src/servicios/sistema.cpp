@@ -14,7 +14,7 @@ namespace {
 int avisoDockSimulado(const char* nombre, int) {
   auto& m = interno::mundo();
   interno::Proceso& p = interno::procesoActualOAbortar("el aviso del Dock");
-  m.alrededor.avisosDock.push_back(sim::AvisoDock{m.agenda.ahora(), p.pid, nombre});
+  m.guardar(m.alrededor.avisosDock, sim::AvisoDock{m.agenda.ahora(), p.pid, nombre});
   m.anotar("dock", std::string("recibe ") + nombre);
   return 0;
 }
@@ -51,7 +51,7 @@ int abrirUrl(const UrlArchivo& url) {
   int codigo = m.fallanLanzamientos       ? errorDesconocidoLanzamiento
                : esAplicacion(url.ruta()) ? 0
                                           : errorArchivoNoEncontrado;
-  m.alrededor.abiertas.push_back(
+  m.guardar(m.alrededor.abiertas,
       sim::AplicacionAbierta{m.agenda.ahora(), p.pid, url.ruta(), codigo});
   m.anotar("sistema", "abrir " + url.ruta() +
                           (codigo == 0 ? ": abierta" : ": error " + std::to_string(codigo)));

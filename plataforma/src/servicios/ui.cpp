@@ -162,7 +162,8 @@ int PanelAbrir::ejecutarModal(const std::string& directorio, const std::string&,
     r = a.respuestasPanelAbrir.front();
     a.respuestasPanelAbrir.pop_front();
   }
-  a.panelesAbrir.push_back(sim::PanelAbrirVisto{interno::mundo().agenda.ahora(), directorio, tipos,
+  interno::mundo().guardar(a.panelesAbrir,
+                           sim::PanelAbrirVisto{interno::mundo().agenda.ahora(), directorio, tipos,
                                                 carpetas_, multiple_, r});
   nombres_.clear();
   if (!r) return 0;
