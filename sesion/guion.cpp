@@ -25,8 +25,8 @@ std::optional<Orden> LectorGuion::siguiente() {
       error_ = ErrorGuion{linea_, "la línea lleva un byte nulo"};
       break;
     }
-    const std::string sinComentario(linea);
-    Palabras p = partir(sinComentario);
+    Palabras& p = palabras_;
+    partir(linea, p);
     if (p.empty()) continue;
     const OrdenGuion* o = buscarOrden(p[0]);
     if (o == nullptr) {
@@ -43,7 +43,7 @@ std::optional<Orden> LectorGuion::siguiente() {
         continue;
       }
       hayOrdenes_ = true;
-      return Orden{linea_, sinComentario.substr(sinComentario.find_first_not_of(" \t")), reloj_,
+      return Orden{linea_, std::string(linea.substr(linea.find_first_not_of(" \t"))), reloj_,
                    std::move(hacer)};
     } catch (const Fallo& f) {
       error_ = ErrorGuion{linea_, p[0] + ": " + f.mensaje};

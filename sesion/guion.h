@@ -61,6 +61,7 @@ class LectorGuion {
   int linea_ = 0;
   bool hayOrdenes_ = false;
   std::string texto_;
+  std::vector<std::string> palabras_;  // las de la última línea, reutilizadas
   std::optional<ErrorGuion> error_;
 };
 

@@ -7,15 +7,37 @@
 namespace sesion::lectura {
 
 // Los blancos son los de isspace en la configuración "C", los mismos que separaría un flujo.
-Palabras partir(const std::string& linea) {
-  constexpr std::string_view blancos = " \t\n\v\f\r";
-  Palabras p;
-  std::size_t i = linea.find_first_not_of(blancos);
-  while (i != std::string::npos) {
-    std::size_t fin = linea.find_first_of(blancos, i);
-    p.emplace_back(linea, i, fin == std::string::npos ? std::string::npos : fin - i);
-    i = fin == std::string::npos ? fin : linea.find_first_not_of(blancos, fin);
+namespace {
+
+bool blanco(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+void partir(std::string_view linea, Palabras& p) {
+  std::size_t n = 0;
+  const char* c = linea.data();
+  const char* const fin = c + linea.size();
+  while (true) {
+    while (c != fin && blanco(*c)) ++c;
+    if (c == fin) break;
+    const char* inicio = c;
+    while (c != fin && !blanco(*c)) ++c;
+    const std::string_view palabra(inicio, static_cast<std::size_t>(c - inicio));
+    if (n < p.size()) {
+      p[n].assign(palabra);
+    } else {
+      p.emplace_back(palabra);
+    }
+    ++n;
   }
+  p.resize(n);
+}
+
+Palabras partir(const std::string& linea) {
+  Palabras p;
+  partir(linea, p);
   return p;
 }
 

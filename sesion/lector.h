@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sesion {
@@ -29,8 +30,10 @@ inline constexpr std::int64_t maximo64 = std::numeric_limits<std::int64_t>::max(
 inline constexpr std::int64_t minimoInt = std::numeric_limits<int>::min();
 inline constexpr std::int64_t maximoInt = std::numeric_limits<int>::max();
 
-// Las palabras de una línea, separadas por blancos.
+// Las palabras de una línea, separadas por blancos. La segunda forma reutiliza el vector y sus
+// textos: el lector parte así millones de líneas sin reservar memoria en cada una.
 Palabras partir(const std::string& linea);
+void partir(std::string_view linea, Palabras& p);
 
 std::string citado(const std::string& s);
 

@@ -1,8 +1,8 @@
 #include "ordenes.h"
 
-#include <algorithm>
-#include <iterator>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "agent/nombres.h"
 
@@ -67,9 +67,14 @@ std::span<const OrdenGuion> ordenes() {
 }
 
 const OrdenGuion* buscarOrden(const std::string& nombre) {
-  auto it = std::find_if(std::begin(tabla), std::end(tabla),
-                         [&](const OrdenGuion& o) { return nombre == o.nombre; });
-  return it == std::end(tabla) ? nullptr : &*it;
+  // Se busca una vez por línea del guion: un índice por nombre, hecho la primera vez.
+  static const std::unordered_map<std::string_view, const OrdenGuion*> indice = [] {
+    std::unordered_map<std::string_view, const OrdenGuion*> i;
+    for (const OrdenGuion& o : tabla) i.emplace(o.nombre, &o);
+    return i;
+  }();
+  auto it = indice.find(nombre);
+  return it == indice.end() ? nullptr : it->second;
 }
 
 plataforma::BanderasEvento modificador(const std::string& m) {

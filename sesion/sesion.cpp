@@ -19,14 +19,15 @@ namespace sesion {
 
 namespace {
 
-// Rellena hasta un ancho en caracteres, no en bytes: "señal" ocupa seis bytes.
-std::string rellenar(const std::string& s, std::size_t ancho) {
-  const std::size_t caracteres = plataforma::contarCaracteres(s);
-  return caracteres >= ancho ? s : s + std::string(ancho - caracteres, ' ');
+// El ancho de la clase se cuenta en caracteres, no en bytes: "señal" ocupa seis bytes. Las clases
+// son textos del programa, UTF-8 válido: basta contar los bytes que no continúan un carácter.
+std::size_t anchoDeClase(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string json(const std::string& s) {
-  std::string r = "\"";
+void anadirJson(std::string& r, std::string_view s) {
+  r += '"';
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
       r += '\\';
@@ -39,7 +40,7 @@ std::string json(const std::string& s) {
       r += char(c);
     }
   }
-  return r + "\"";
+  r += '"';
 }
 
 Config configDe(const Guion::Config& g) {
@@ -270,22 +271,45 @@ std::string_view hora(double t, char (&buf)[48], std::size_t ancho) {
 
 }  // namespace
 
-void Sesion::escribir(double t, const std::string& clase, const std::string& bruto) {
-  // Las rutas se ven como en el sistema simulado, sin la carpeta temporal que lo contiene: así
-  // la línea de tiempo es la misma en cada vuelta.
-  std::string texto = bruto;
-  for (auto i = texto.find(raiz_); i != std::string::npos; i = texto.find(raiz_, i)) {
-    texto.erase(i, raiz_.size());
+void Sesion::escribir(double t, const std::string& clase, const std::string& texto) {
+  std::string& linea = linea_;
+  linea.clear();
+  // La hora se repite de una línea a la siguiente casi siempre: se escribe una vez.
+  if (t != horaEscrita_ || horaTexto_.empty()) {
+    char buf[48];
+    horaEscrita_ = t;
+    horaTexto_ = hora(t, buf, 0);
   }
-  char buf[48];
-  std::string linea;
   if (json_) {
-    linea = "{\"t\":" + std::string(hora(t, buf, 0)) + ",\"clase\":" + json(clase) +
-            ",\"texto\":" + json(texto) + "}\n";
+    linea += "{\"t\":";
+    linea += horaTexto_;
+    linea += ",\"clase\":";
+    anadirJson(linea, clase);
+    linea += ",\"texto\":";
+    anadirJson(linea, sinRaiz(texto));
+    linea += "}\n";
   } else {
-    linea = std::string(hora(t, buf, 9)) + "  " + rellenar(clase, 12) + " " + texto + "\n";
+    if (horaTexto_.size() < 9) linea.append(9 - horaTexto_.size(), ' ');
+    linea += horaTexto_;
+    linea += "  ";
+    linea += clase;
+    const std::size_t caracteres = anchoDeClase(clase);
+    if (caracteres < 12) linea.append(12 - caracteres, ' ');
+    linea += ' ';
+    linea += sinRaiz(texto);
+    linea += '\n';
   }
   std::fwrite(linea.data(), 1, linea.size(), salida_);
+}
+
+// Las rutas se ven como en el sistema simulado, sin la carpeta temporal que lo contiene: así
+// la línea de tiempo es la misma en cada vuelta. Casi ninguna línea lleva una.
+std::string_view Sesion::sinRaiz(const std::string& texto) {
+  std::size_t i = texto.find(raiz_);
+  if (i == std::string::npos) return texto;
+  sinRaiz_ = texto;
+  for (; i != std::string::npos; i = sinRaiz_.find(raiz_, i)) sinRaiz_.erase(i, raiz_.size());
+  return sinRaiz_;
 }
 
 void Sesion::nota(const std::string& clase, const std::string& texto) {

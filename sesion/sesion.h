@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "mundo/anfitrion.h"
 #include "mundo/mundo.h"
@@ -88,6 +89,7 @@ class Sesion {
   };
   void vigilarArchivo(Vigilado& v);
   void escribir(double t, const std::string& clase, const std::string& texto);
+  std::string_view sinRaiz(const std::string& texto);
 
   std::unique_ptr<sim::Mundo> mundo_;
   std::string raiz_;  // la carpeta temporal del mundo, que la línea de tiempo no enseña
@@ -96,6 +98,9 @@ class Sesion {
   int ajeno_ = 0;  // el proceso que publica avisos ajenos; se crea al primero
   std::FILE* salida_;
   bool json_;
+  // Lo que escribir reutiliza de una línea a otra.
+  std::string linea_, sinRaiz_, horaTexto_;
+  double horaEscrita_ = 0;
   // Los textos del panel que se vigilan, buscados una vez por cada panel que se carga.
   const plataforma::ui::PanelPreferencias* panelVisto_ = nullptr;
   int cargaVista_ = 0;
