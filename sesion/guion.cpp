@@ -43,8 +43,9 @@ std::optional<Orden> LectorGuion::siguiente() {
         continue;
       }
       hayOrdenes_ = true;
-      return Orden{linea_, std::string(linea.substr(linea.find_first_not_of(" \t"))), reloj_,
-                   std::move(hacer)};
+      std::string texto = conTexto_ ? std::string(linea.substr(linea.find_first_not_of(" \t")))
+                                    : std::string();
+      return Orden{linea_, std::move(texto), reloj_, std::move(hacer)};
     } catch (const Fallo& f) {
       error_ = ErrorGuion{linea_, p[0] + ": " + f.mensaje};
     }
@@ -53,7 +54,7 @@ std::optional<Orden> LectorGuion::siguiente() {
 }
 
 std::optional<ErrorGuion> comprobar(std::istream& guion) {
-  LectorGuion lector(guion);
+  LectorGuion lector(guion, false);
   while (lector.siguiente()) {
   }
   return lector.error();

@@ -47,7 +47,9 @@ std::variant<Guion, ErrorGuion> analizar(std::string_view guion);
 // millones de líneas corre en la misma memoria que uno corto.
 class LectorGuion {
  public:
-  explicit LectorGuion(std::istream& entrada) : entrada_(entrada) {}
+  // Sin texto, las órdenes no llevan su línea (para sólo comprobar el guion).
+  explicit LectorGuion(std::istream& entrada, bool conTexto = true)
+      : entrada_(entrada), conTexto_(conTexto) {}
   // La orden siguiente; nada al acabar el guion o en la primera línea mal escrita (error()).
   std::optional<Orden> siguiente();
   const std::optional<ErrorGuion>& error() const { return error_; }
@@ -56,6 +58,7 @@ class LectorGuion {
 
  private:
   std::istream& entrada_;
+  bool conTexto_;
   Guion::Config config_;
   double reloj_ = 0;
   int linea_ = 0;

@@ -1,8 +1,8 @@
 #include "ordenes.h"
 
+#include <array>
 #include <map>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "agent/nombres.h"
 
@@ -67,14 +67,17 @@ std::span<const OrdenGuion> ordenes() {
 }
 
 const OrdenGuion* buscarOrden(const std::string& nombre) {
-  // Se busca una vez por línea del guion: un índice por nombre, hecho la primera vez.
-  static const std::unordered_map<std::string_view, const OrdenGuion*> indice = [] {
-    std::unordered_map<std::string_view, const OrdenGuion*> i;
-    for (const OrdenGuion& o : tabla) i.emplace(o.nombre, &o);
+  // Se busca una vez por línea del guion: por su primera letra, entre las pocas que la comparten.
+  static const auto porLetra = [] {
+    std::array<std::vector<const OrdenGuion*>, 256> i;
+    for (const OrdenGuion& o : tabla) i[static_cast<unsigned char>(o.nombre[0])].push_back(&o);
     return i;
   }();
-  auto it = indice.find(nombre);
-  return it == indice.end() ? nullptr : it->second;
+  if (nombre.empty()) return nullptr;
+  for (const OrdenGuion* o : porLetra[static_cast<unsigned char>(nombre[0])]) {
+    if (nombre == o->nombre) return o;
+  }
+  return nullptr;
 }
 
 plataforma::BanderasEvento modificador(const std::string& m) {
