@@ -16,6 +16,7 @@
 
 #include "mundo/anfitrion.h"
 #include "mundo/mundo.h"
+#include "linea_tiempo.h"
 #include "mundo/usuario.h"
 #include "plataforma/ui.h"
 #include "plataforma/valores.h"
@@ -89,18 +90,13 @@ class Sesion {
   };
   void vigilarArchivo(Vigilado& v);
   void escribir(double t, const std::string& clase, const std::string& texto);
-  std::string_view sinRaiz(const std::string& texto);
 
   std::unique_ptr<sim::Mundo> mundo_;
-  std::string raiz_;  // la carpeta temporal del mundo, que la línea de tiempo no enseña
   std::unique_ptr<sim::Anfitrion> anfitrion_;
   int editor_;
   int ajeno_ = 0;  // el proceso que publica avisos ajenos; se crea al primero
   std::FILE* salida_;
-  bool json_;
-  // Lo que escribir reutiliza de una línea a otra.
-  std::string linea_, sinRaiz_, horaTexto_;
-  double horaEscrita_ = 0;
+  FormatoLinea formato_;
   // Los textos del panel que se vigilan, buscados una vez por cada panel que se carga.
   const plataforma::ui::PanelPreferencias* panelVisto_ = nullptr;
   int cargaVista_ = 0;
