@@ -79,10 +79,16 @@ std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool js
 }
 
 Sesion::Sesion(Config config, std::FILE* salida, bool json)
+    : Sesion(
+          std::move(config),
+          [salida](std::string_view linea) { std::fwrite(linea.data(), 1, linea.size(), salida); },
+          json) {}
+
+Sesion::Sesion(Config config, Salida salida, bool json)
     : mundo_(std::make_unique<sim::Mundo>(
           sim::Opciones{
               .sistema = config.sistema, .accesibilidad = config.acceso, .historial = false})),
-      salida_(salida),
+      salida_(std::move(salida)),
       formato_(mundo_->raiz().string(), json) {
   // La línea de tiempo sale según ocurre y el mundo no guarda nada: la memoria no crece con la
   // sesión.
@@ -232,8 +238,7 @@ void Sesion::aMano(const std::function<void()>& f) {
 }
 
 void Sesion::escribir(double t, const std::string& clase, const std::string& texto) {
-  std::string_view linea = formato_.linea(t, clase, texto);
-  std::fwrite(linea.data(), 1, linea.size(), salida_);
+  salida_(formato_.linea(t, clase, texto));
 }
 
 void Sesion::nota(const std::string& clase, const std::string& texto) {

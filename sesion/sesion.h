@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <map>
@@ -31,6 +32,9 @@ struct Config {
 
 class Sesion {
  public:
+  // Cada línea de la línea de tiempo, entera y con su salto, en cuanto ocurre.
+  using Salida = std::function<void(std::string_view linea)>;
+  Sesion(Config config, Salida salida, bool json);
   Sesion(Config config, std::FILE* salida, bool json);
   ~Sesion();
 
@@ -95,7 +99,7 @@ class Sesion {
   std::unique_ptr<sim::Anfitrion> anfitrion_;
   int editor_;
   int ajeno_ = 0;  // el proceso que publica avisos ajenos; se crea al primero
-  std::FILE* salida_;
+  Salida salida_;
   FormatoLinea formato_;
   // Los textos del panel que se vigilan, buscados una vez por cada panel que se carga.
   const plataforma::ui::PanelPreferencias* panelVisto_ = nullptr;

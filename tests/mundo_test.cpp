@@ -58,6 +58,20 @@ TEST_F(Relojes, DisparanEnOrdenDeFechaYAIgualFechaEnOrdenDeLlegada) {
   EXPECT_THAT(lineas, ElementsAre("a@1.000000", "b@2.000000", "c@2.000000"));
 }
 
+// Quien corre el mundo en tiempo real duerme hasta lo primero que vence, y nada si no hay nada.
+TEST_F(Relojes, LaAgendaDiceCuandoVenceLoPrimero) {
+  int p = mundo.crearProceso("p");
+  mundo.asentar();
+  EXPECT_FALSE(mundo.proximaFecha());
+  relojEn(p, mundo, 3, 0, "b");
+  relojEn(p, mundo, 1.5, 0, "a");
+  EXPECT_EQ(mundo.proximaFecha(), 1.5);
+  mundo.avanzarHasta(2);
+  EXPECT_EQ(mundo.proximaFecha(), 3);
+  mundo.avanzarHasta(4);
+  EXPECT_FALSE(mundo.proximaFecha());
+}
+
 TEST_F(Relojes, UnoRepetidoSigueSuIntervaloYUnoSueltoSeInvalida) {
   int p = mundo.crearProceso("p");
   Reloj rep = relojEn(p, mundo, 1, 0.5, "r");

@@ -97,6 +97,26 @@ TEST(Aplicaciones, ElegirGuardaLaRutaYLaFilaEnsenaSuNombre) {
   EXPECT_FALSE(visto.multiple);
 }
 
+// Con quien pregunta de verdad (la ventana del escritorio), su respuesta manda sobre la preparada
+// y ve lo mismo que quedaría anotado.
+TEST(Aplicaciones, LaPreguntaEnDirectoMandaSobreLaPreparada) {
+  ConPanel c;
+  c.guardar({{"Boton3Accion", Valor::entero(11)}});
+  c.cargar();
+  c.mundo.prepararPanelAbrir("/Applications/Mail.app");
+  std::vector<std::string> preguntas;
+  c.mundo.alAbrirPanel([&](const sim::PanelAbrirVisto& v) -> std::optional<std::string> {
+    preguntas.push_back(v.directorio);
+    return "/Applications/Safari.app";
+  });
+  c.enPanel([](VadriloPane& p) { sim::clic(*p.elegirApp[3]); });
+  EXPECT_THAT(preguntas, ::testing::ElementsAre("/Applications"));
+  EXPECT_EQ(c.enDisco("Boton3App"), Valor::cadena("/Applications/Safari.app"));
+  ASSERT_EQ(c.mundo.panelesAbrir().size(), 1u);
+  EXPECT_EQ(c.mundo.panelesAbrir()[0].elegido, "/Applications/Safari.app");
+  c.mundo.alAbrirPanel(nullptr);
+}
+
 TEST(Aplicaciones, CancelarElPanelNoGuardaNadaNiLlamaACambio) {
   ConPanel c;
   c.guardar({{"Boton2Accion", Valor::entero(11)}, {"Boton2App", Valor::cadena("/A/Mail.app")}});

@@ -160,6 +160,9 @@ class Mundo {
   void avanzarHasta(double tiempo);
   void asentar();                  // corre lo que vence ahora mismo
   std::uint64_t disparos() const;  // cuántas cosas de la agenda se han disparado
+  // Cuándo vence lo primero de la agenda; nada si no hay nada agendado. Quien corre el mundo en
+  // tiempo real duerme hasta entonces.
+  std::optional<double> proximaFecha() const;
   // Se llama después de cada cosa que dispara la agenda, a la hora de esa cosa.
   void trasCadaPaso(std::function<void()> f);
 
@@ -224,6 +227,10 @@ class Mundo {
   // El panel de abrir: lo que el usuario hará la próxima vez que se abra (una ruta, o cancelar
   // si no se da ninguna); sin nada preparado, cancela. Y lo que se le ha pedido.
   void prepararPanelAbrir(std::optional<std::string> ruta);
+  // Quien pregunta de verdad al usuario (una ventana): con ella, cada panel de abrir le pide la
+  // respuesta en el acto (una ruta, o nada si cancela) en vez de tomar la preparada.
+  using PreguntaPanelAbrir = std::function<std::optional<std::string>(const PanelAbrirVisto&)>;
+  void alAbrirPanel(PreguntaPanelAbrir f);
   const std::vector<PanelAbrirVisto>& panelesAbrir() const;
 
   // El sistema HID: si se puede abrir, qué responde al poner la aceleración, y lo puesto.

@@ -24,6 +24,7 @@ struct SistemaAlrededor {
   ConexionHidAbierta conexiones = 0;
   std::vector<sim::AceleracionPuesta> aceleraciones;
   std::deque<std::optional<std::string>> respuestasPanelAbrir;  // vacío: cancelar
+  sim::Mundo::PreguntaPanelAbrir preguntaPanelAbrir;  // si la hay, manda sobre las preparadas
   std::vector<sim::PanelAbrirVisto> panelesAbrir;
 };
 

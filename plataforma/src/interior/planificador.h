@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace plataforma::interno {
@@ -44,6 +45,11 @@ class Planificador {
   // Lo que hay que mirar después de cada disparo (la sesión vigila así lo que cambia).
   void ponerTrasDisparo(std::function<void()> f) { trasDisparo_ = std::move(f); }
   std::size_t pendientes() const { return monton_.size(); }
+  // La fecha de lo primero que vence; nada si la agenda está vacía.
+  std::optional<double> proximaFecha() const {
+    if (monton_.empty()) return std::nullopt;
+    return monton_.front()->fecha_;
+  }
 
  private:
   bool antes(std::size_t i, std::size_t j) const;

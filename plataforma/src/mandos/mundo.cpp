@@ -91,6 +91,9 @@ void Mundo::asentar() {
 std::uint64_t Mundo::disparos() const {
   return estado_->agenda.disparos();
 }
+std::optional<double> Mundo::proximaFecha() const {
+  return estado_->agenda.proximaFecha();
+}
 void Mundo::trasCadaPaso(std::function<void()> f) {
   estado_->agenda.ponerTrasDisparo(std::move(f));
 }
@@ -226,6 +229,10 @@ void Mundo::inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh, Bande
             {campoRuedaPuntos2, porSaturado(dh, 10)},
             {campoRuedaContinua, continua ? 1 : 0}},
            banderas);
+}
+
+void Mundo::alAbrirPanel(PreguntaPanelAbrir f) {
+  estado_->alrededor.preguntaPanelAbrir = std::move(f);
 }
 
 void Mundo::prepararPanelAbrir(std::optional<std::string> ruta) {
