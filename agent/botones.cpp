@@ -160,12 +160,8 @@ struct Atajo {
   std::int32_t mods = 0;
 };
 
-// El atajo del usuario para ese número, si sus preferencias lo tienen como diccionario.
-std::optional<Atajo> leerAtajo(int numero) {
-  plataforma::sincronizarApp(dominioAtajos);
-  auto todos = plataforma::copiarValorApp("AppleSymbolicHotKeys", dominioAtajos);
-  if (!todos || !todos->esDiccionario()) return std::nullopt;
-  const plataforma::Valor* entrada = todos->en(std::to_string(numero));
+// Lo que dice una entrada del diccionario de atajos, si es un diccionario.
+std::optional<Atajo> atajoDe(const plataforma::Valor* entrada) {
   if (entrada == nullptr || !entrada->esDiccionario()) return std::nullopt;
   Atajo a;
   // "enabled" se lee como cualquier booleano de las preferencias. Uno que no es booleano válido
@@ -180,6 +176,19 @@ std::optional<Atajo> leerAtajo(int numero) {
     a.tecla = entero32((*lista)[1]).value_or(-1);
     a.mods = entero32((*lista)[2]).value_or(0);
   }
+  return a;
+}
+
+// El atajo del usuario para ese número. Se lee su entrada donde está guardada: el diccionario
+// entero tiene decenas de atajos y copiarlo costaría cada pulsación.
+std::optional<Atajo> leerAtajo(int numero) {
+  plataforma::sincronizarApp(dominioAtajos);
+  const std::string nombre = std::to_string(numero);
+  std::optional<Atajo> a;
+  plataforma::mirarValorApp("AppleSymbolicHotKeys", dominioAtajos,
+                            [&](const plataforma::Valor* todos) {
+                              if (todos != nullptr) a = atajoDe(todos->en(nombre));
+                            });
   return a;
 }
 

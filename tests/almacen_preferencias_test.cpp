@@ -371,6 +371,51 @@ TEST_F(AlmacenDosInstancias, UnValorDemasiadoHondoNoSeEscribeYSigueAunPendiente)
   EXPECT_EQ(enDisco(ruta), (Diccionario{{"Previa", Valor::entero(1)}, {"Otra", Valor::entero(2)}}));
 }
 
+// ---------------------------------------------------------------- búsqueda de una aplicación
+
+// Dónde está la clave (cada dominio con su valor) y qué valor gana: la aplicación en el host
+// actual, luego en cualquiera, luego las globales en el mismo orden. Copiar y mirar sin copiar
+// hacen la misma búsqueda.
+TEST(AlmacenBusqueda, LaAplicacionVaPorSusHostsYLuegoPorLasGlobales) {
+  const std::string global(cualquierAplicacion);
+  const Dominio appActual{app.app, Host::actual}, globalActual{global, Host::actual},
+      globalCualquiera{global, Host::cualquiera};
+  struct Caso {
+    const char* nombre;
+    std::vector<Dominio> con;  // el valor en cada uno es su posición en la lista
+    std::optional<std::int64_t> gana;
+  };
+  const Caso casos[] = {
+      {"ninguno", {}, std::nullopt},
+      {"todos", {globalCualquiera, globalActual, app, appActual}, 3},
+      {"laAplicacionAntesQueLasGlobales", {globalActual, app}, 1},
+      {"soloGlobales", {globalCualquiera, globalActual}, 1},
+      {"soloGlobalDeCualquierHost", {globalCualquiera}, 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    sim::Mundo mundo;
+    ProcesoConPreferencias p(mundo);
+    for (std::size_t i = 0; i < c.con.size(); ++i) {
+      p.poner(c.con[i], "Clave", Valor::entero(static_cast<std::int64_t>(i)));
+    }
+    std::optional<Valor> copiado, mirado;
+    bool mirada = false;
+    mundo.en(p.pid(), [&] {
+      copiado = copiarValorApp("Clave", app.app);
+      mirarValorApp("Clave", app.app, [&](const Valor* v) {
+        mirada = true;
+        if (v != nullptr) mirado = *v;
+      });
+    });
+    const std::optional<Valor> esperado =
+        c.gana ? std::optional(Valor::entero(*c.gana)) : std::nullopt;
+    EXPECT_EQ(copiado, esperado);
+    EXPECT_TRUE(mirada);
+    EXPECT_EQ(mirado, esperado);
+  }
+}
+
 // ---------------------------------------------------------------- rutas y escritura
 
 TEST(AlmacenRutas, CadaDominioVaASuArchivo) {

@@ -14,6 +14,7 @@
 #include "agent/suave.h"
 #include "reservas/cuenta.h"
 #include "soporte/ayudas.h"
+#include "soporte/preferencias_realistas.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ struct CasoEvento {
   bool tragado;
   // Lo que muestra que se tomó ese camino, tras las vueltas contadas (con su último evento).
   void (*efecto)(sim::Mundo& m, int agente, const Evento& ultimo);
+  // Entradas del diccionario de teclas rápidas del sistema que se guardan antes (0: ninguna).
+  int atajos = 0;
 };
 
 void muesca(Evento& e, int) {
@@ -135,6 +138,14 @@ void sinSaltos(sim::Mundo& m, int, const Evento&) {
 
 void nada(sim::Mundo&, int, const Evento&) {}
 
+void guardarAtajos(ConMundo& w, int entradas) {
+  w.mundo.en(w.panel, [&] {
+    ponerValorApp("AppleSymbolicHotKeys", Valor::diccionario(pruebas::atajosRealistas(entradas)),
+                  "com.apple.symbolichotkeys");
+    sincronizarApp("com.apple.symbolichotkeys");
+  });
+}
+
 std::vector<CasoEvento> casosEvento() {
   const auto leopardo = sim::Sistema::leopard;
   const auto tigre = sim::Sistema::tiger;
@@ -162,6 +173,22 @@ std::vector<CasoEvento> casosEvento() {
       // Crean y publican eventos: dos de teclado, o dos clics de dos eventos cada uno.
       {"botonAtras", leopardo, {{"Boton3Accion", entero(4)}}, botonOtro, true, teclas},
       {"botonDobleClic", leopardo, {{"Boton3Accion", entero(12)}}, botonOtro, true, dobleClic},
+      // Exposé con su atajo encendido: se lee una entrada de un diccionario de muchas; el coste
+      // no depende de cuántas haya.
+      {"botonExposeConPocosAtajos",
+       leopardo,
+       {{"Boton3Accion", entero(vadrilo::accionExpose)}},
+       botonOtro,
+       true,
+       teclas,
+       40},
+      {"botonExposeConMuchosAtajos",
+       leopardo,
+       {{"Boton3Accion", entero(vadrilo::accionExpose)}},
+       botonOtro,
+       true,
+       teclas,
+       400},
       {"movimientoSinCurva", leopardo, {}, movimiento, false, sinSaltos},
       {"movimientoConCurva", leopardo, {{"CurvaPropia", si}}, movimiento, false, conSaltos},
       {"modificadoresSinAcorde", leopardo, {{"CurvaPropia", si}}, soloMayusculas, false, nada},
@@ -178,6 +205,7 @@ TEST_P(ReservasTap, LaLlamadaDelTapNoReservaTrasCalentar) {
   const CasoEvento& c = GetParam();
   ConMundo w(sim::Opciones{.sistema = c.sistema});
   w.guardar(c.claves);
+  if (c.atajos > 0) guardarAtajos(w, c.atajos);
   const int agente = w.iniciarAgente();
   EventoPropio ev;
   int distintos = 0;  // llamadas que no devolvieron lo esperado
@@ -258,5 +286,68 @@ INSTANTIATE_TEST_SUITE_P(Sistemas, ReservasTic,
                          ::testing::Values(CasoTic{"en105", sim::Sistema::leopard},
                                            CasoTic{"en104", sim::Sistema::tiger}),
                          [](const auto& caso) { return std::string(caso.param.nombre); });
+
+// ---------------------------------------------------------------------------------------------
+// Sincronizar sin cambios, ni propios ni ajenos: ni lee ni escribe el archivo, y tampoco reserva
+// (la ruta del archivo se hace una vez por dominio; el dominio se busca sin copiar su nombre).
+
+struct CasoSincronizar {
+  const char* nombre;
+  std::string_view app;
+  bool conArchivo;  // si el dominio tiene archivo en disco
+};
+
+void PrintTo(const CasoSincronizar& c, std::ostream* os) {
+  *os << c.nombre;
+}
+
+class ReservasSincronizar : public ::testing::TestWithParam<CasoSincronizar> {};
+
+TEST_P(ReservasSincronizar, SinCambiosNoLeeNiEscribeNiReserva) {
+  const CasoSincronizar& c = GetParam();
+  ConMundo w;
+  const int pid = w.panel;
+  auto sincronizarTodo = [&] {
+    sincronizarApp(c.app);  // sus dos hosts
+    sincronizar(cualquierAplicacion, Host::cualquiera);
+  };
+  w.mundo.en(pid, [&] {
+    if (c.conArchivo) {
+      ponerValorApp("Clave", Valor::entero(1), c.app);
+      ponerValor("Clave", Valor::entero(2), c.app, Host::actual);
+    }
+    // Cargados los tres dominios, que es cuando sincronizar mira si el archivo cambió.
+    copiarValorApp("Clave", c.app);
+    for (int i = 0; i < 3; ++i) sincronizarTodo();
+  });
+  const auto antes = w.mundo.cuentasPreferencias(pid);
+  std::uint64_t reservas = 0;
+  w.mundo.en(pid, [&] {
+    reservas = reservasDe([&] {
+      for (int i = 0; i < vueltasContadas; ++i) sincronizarTodo();
+    });
+  });
+  const auto despues = w.mundo.cuentasPreferencias(pid);
+  EXPECT_EQ(reservas, 0u);
+  EXPECT_EQ(despues.lecturas, antes.lecturas);
+  EXPECT_EQ(despues.escrituras, antes.escrituras);
+  // Y el archivo se sigue mirando: uno cambiado por otro proceso se lee en la siguiente.
+  const int otro = w.mundo.crearProceso("Otro");
+  w.mundo.en(otro, [&] {
+    ponerValorApp("Clave", Valor::entero(3), c.app);
+    sincronizarApp(c.app);
+  });
+  w.mundo.en(pid, [&] { sincronizarTodo(); });
+  EXPECT_EQ(w.mundo.cuentasPreferencias(pid).lecturas, despues.lecturas + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dominios, ReservasSincronizar,
+    ::testing::Values(
+        // Nombres de más de 15 letras: una copia del nombre no cabría en la cadena misma.
+        CasoSincronizar{"aplicacionConArchivos", vadrilo::dominioApp, true},
+        CasoSincronizar{"aplicacionSinArchivos", "com.apple.symbolichotkeys", false},
+        CasoSincronizar{"globalConArchivo", cualquierAplicacion, true}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 }  // namespace

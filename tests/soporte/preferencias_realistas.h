@@ -41,4 +41,24 @@ inline plataforma::Diccionario preferenciasRealistas() {
   return d;
 }
 
+// Un diccionario de teclas rápidas del sistema como el de com.apple.symbolichotkeys: entradas
+// numeradas desde 1, cada una con "enabled" y "value" (carácter, código de tecla y
+// modificadores, "standard"), unas encendidas y otras no. Exposé de todas las ventanas (32) va
+// encendido con F9 (101) si cabe entre ellas.
+inline plataforma::Diccionario atajosRealistas(int entradas) {
+  using plataforma::Valor;
+  plataforma::Diccionario d;
+  for (int n = 1; n <= entradas; ++n) {
+    const bool f9 = n == 32;
+    plataforma::Diccionario valor{
+        {"parameters", Valor::arreglo({Valor::entero(65535), Valor::entero(f9 ? 101 : n % 128),
+                                       Valor::entero(n % 2 ? 0x800000 : 0x100000)})},
+        {"type", Valor::cadena("standard")}};
+    d.emplace(std::to_string(n),
+              Valor::diccionario({{"enabled", Valor::booleano(f9 || n % 3 != 0)},
+                                  {"value", Valor::diccionario(std::move(valor))}}));
+  }
+  return d;
+}
+
 }  // namespace pruebas

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "plataforma/valores.h"
@@ -18,6 +19,18 @@ enum class Host { cualquiera, actual };
 
 // Busca la clave en la aplicación (host actual, luego cualquiera) y después en las globales.
 std::optional<Valor> copiarValorApp(std::string_view clave, std::string_view app);
+// La misma búsqueda, sin copiar el valor: `mirar` recibe el guardado (nulo si no está), que
+// sólo vale durante la llamada; dentro no se usan las preferencias. Para leer una parte de un
+// valor grande (una entrada de un diccionario) sin pagar la copia del resto.
+void mirarValorApp(std::string_view clave, std::string_view app,
+                   void (*mirar)(const Valor* valor, void* datos), void* datos);
+template <class F>
+void mirarValorApp(std::string_view clave, std::string_view app, F&& mirar) {
+  using Funcion = std::remove_reference_t<F>;
+  mirarValorApp(
+      clave, app, [](const Valor* v, void* f) { (*static_cast<Funcion*>(f))(v); },
+      const_cast<void*>(static_cast<const void*>(&mirar)));
+}
 // Escribe en la aplicación para cualquier host. Sin valor: quita la clave.
 void ponerValorApp(std::string_view clave, std::optional<Valor> valor, std::string_view app);
 // Sincroniza los dominios de la aplicación. false si no se pudo escribir.

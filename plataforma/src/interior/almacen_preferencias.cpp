@@ -87,29 +87,42 @@ AlmacenPreferencias::AlmacenPreferencias(std::filesystem::path carpeta, std::str
     : carpeta_(std::move(carpeta)), idHost_(std::move(idHost)) {}
 
 std::filesystem::path AlmacenPreferencias::rutaArchivo(const Dominio& d) const {
-  if (d.hostActual) return carpeta_ / "ByHost" / (d.aplicacion + "." + idHost_ + ".plist");
-  return carpeta_ / (d.aplicacion + ".plist");
+  std::string nombre(d.aplicacion);
+  if (!d.hostActual) return carpeta_ / (nombre + ".plist");
+  return carpeta_ / "ByHost" / (nombre + "." + idHost_ + ".plist");
+}
+
+AlmacenPreferencias::Cache& AlmacenPreferencias::entrada(const Dominio& d) {
+  auto it = caches_.find(d);
+  if (it != caches_.end()) return it->second;
+  it = caches_.emplace(ClaveDominio{std::string(d.aplicacion), d.hostActual}, Cache{}).first;
+  it->second.ruta = rutaArchivo(d);
+  return it->second;
 }
 
 AlmacenPreferencias::Cache& AlmacenPreferencias::cache(const Dominio& d) {
-  Cache& c = caches_[d];
-  if (!c.cargado) cargar(d, c);
+  Cache& c = entrada(d);
+  if (!c.cargado) cargar(c);
   return c;
 }
 
-void AlmacenPreferencias::cargar(const Dominio& d, Cache& c) {
+void AlmacenPreferencias::cargar(Cache& c) {
   // Un archivo ilegible se ve vacío; se aparta al escribir, no al leer.
-  if (leerDiccionario(rutaArchivo(d), c.valores, c.identidad) != ResultadoLectura::ausente) {
+  if (leerDiccionario(c.ruta, c.valores, c.identidad) != ResultadoLectura::ausente) {
     ++contadores_.lecturas;
   }
   c.cargado = true;
 }
 
-std::optional<Valor> AlmacenPreferencias::copiar(const Dominio& d, std::string_view clave) {
+const Valor* AlmacenPreferencias::mirar(const Dominio& d, std::string_view clave) {
   const Cache& c = cache(d);
   auto it = c.valores.find(clave);
-  if (it == c.valores.end()) return std::nullopt;
-  return it->second;
+  return it == c.valores.end() ? nullptr : &it->second;
+}
+
+std::optional<Valor> AlmacenPreferencias::copiar(const Dominio& d, std::string_view clave) {
+  if (const Valor* v = mirar(d, clave)) return *v;
+  return std::nullopt;
 }
 
 void AlmacenPreferencias::poner(const Dominio& d, std::string_view clave,
@@ -135,27 +148,26 @@ std::vector<std::string> AlmacenPreferencias::claves(const Dominio& d) {
 }
 
 bool AlmacenPreferencias::sincronizar(const Dominio& d) {
-  Cache& c = caches_[d];
-  return c.sucias.empty() ? recoger(d, c) : escribirSucias(d, c);
+  Cache& c = entrada(d);
+  return c.sucias.empty() ? recoger(c) : escribirSucias(c);
 }
 
 // Sin cambios propios. Si el archivo es el mismo que leímos o escribimos, no se toca nada. Si
 // cambió, se recarga ya (no en la próxima lectura): lo que se ve queda fijado al sincronizar y
 // las escrituras ajenas posteriores siguen invisibles hasta la siguiente sincronización.
-bool AlmacenPreferencias::recoger(const Dominio& d, Cache& c) {
-  if (!c.cargado || identidadDe(rutaArchivo(d)) == c.identidad) return true;
-  cargar(d, c);
+bool AlmacenPreferencias::recoger(Cache& c) {
+  if (!c.cargado || identidadDe(c.ruta) == c.identidad) return true;
+  cargar(c);
   return true;
 }
 
 // Todo se hace sobre el destino de escritura (el archivo al que lleva un enlace) y bajo el
 // cerrojo de su carpeta, que es donde se crea el temporal y donde se renombra.
-bool AlmacenPreferencias::escribirSucias(const Dominio& d, Cache& c) {
-  const fs::path propia = rutaArchivo(d);
+bool AlmacenPreferencias::escribirSucias(Cache& c) {
   std::error_code error;
-  fs::create_directories(propia.parent_path(), error);
+  fs::create_directories(c.ruta.parent_path(), error);
   if (error) return false;
-  const fs::path ruta = destinoDeEscritura(propia);
+  const fs::path ruta = destinoDeEscritura(c.ruta);
   Cerrojo cerrojo(ruta.parent_path());
   if (!cerrojo.tomado()) return false;
   quitarTemporalesHuerfanos(ruta);

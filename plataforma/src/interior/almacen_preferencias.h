@@ -22,11 +22,11 @@ struct ContadoresAlmacen {
   std::uint64_t apartados = 0;   // archivos ilegibles puestos a un lado
 };
 
-// Un dominio de preferencias: la aplicación (o el dominio global) y si es del host actual.
+// Un dominio de preferencias: la aplicación (o el dominio global) y si es del host actual. Es
+// una vista: nombrar un dominio para buscarlo no reserva memoria; el almacén guarda su copia.
 struct Dominio {
-  std::string aplicacion;
+  std::string_view aplicacion;
   bool hostActual = false;
-  friend auto operator<=>(const Dominio&, const Dominio&) = default;
 };
 
 // Lo que distingue una versión de un archivo de otra sin leerlo. Cada escritura renombra un
@@ -47,6 +47,8 @@ class AlmacenPreferencias {
   AlmacenPreferencias(std::filesystem::path carpeta, std::string idHost);
 
   std::optional<Valor> copiar(const Dominio& d, std::string_view clave);
+  // El valor guardado sin copiarlo (nulo si no está). Vale hasta la próxima llamada al almacén.
+  const Valor* mirar(const Dominio& d, std::string_view clave);
   // Sin valor: quita la clave. Poner un valor igual o quitar una clave ausente no cambia nada.
   void poner(const Dominio& d, std::string_view clave, std::optional<Valor> valor);
   // Escribe las claves cambiadas sobre el archivo actual, o recoge lo que otros escribieron.
@@ -58,23 +60,39 @@ class AlmacenPreferencias {
   const ContadoresAlmacen& contadores() const { return contadores_; }
 
  private:
+  // La clave propia de un dominio en caches_; se busca con la vista, sin construir otra.
+  struct ClaveDominio {
+    std::string aplicacion;
+    bool hostActual = false;
+  };
+  struct MenorDominio {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.aplicacion != b.aplicacion) return a.aplicacion < b.aplicacion;
+      return a.hostActual < b.hostActual;
+    }
+  };
   struct Cache {
     bool cargado = false;
+    // Se hace una vez por dominio: carpeta e identificador del host no cambian.
+    std::filesystem::path ruta;
     Diccionario valores;  // lo que ve este proceso: el archivo leído más sus cambios
     std::map<std::string, std::optional<Valor>, std::less<>> sucias;
     IdentidadArchivo identidad;  // del archivo en que se basan `valores`
   };
 
-  Cache& cache(const Dominio& d);
-  void cargar(const Dominio& d, Cache& c);
-  bool recoger(const Dominio& d, Cache& c);
-  bool escribirSucias(const Dominio& d, Cache& c);
+  Cache& entrada(const Dominio& d);  // la de ese dominio, creada (con su ruta) si no estaba
+  Cache& cache(const Dominio& d);    // la entrada, cargada del archivo si aún no lo estaba
+  void cargar(Cache& c);
+  bool recoger(Cache& c);
+  bool escribirSucias(Cache& c);
   bool volcar(const std::filesystem::path& ruta, Diccionario& resultado);
   bool apartar(const std::filesystem::path& ruta);
 
   std::filesystem::path carpeta_;
   std::string idHost_;
-  std::map<Dominio, Cache> caches_;
+  std::map<ClaveDominio, Cache, MenorDominio> caches_;
   ContadoresAlmacen contadores_;
 };
 

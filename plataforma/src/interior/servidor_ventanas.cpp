@@ -11,22 +11,47 @@
 
 namespace plataforma::interno {
 
-Evento* eventoNuevo() {
+namespace {
+
+Evento* tomarLibre() {
   auto& libres = mundo().ventanas.libres;
-  if (libres.empty()) return new Evento();
+  if (libres.empty()) return nullptr;
   Evento* e = libres.back();
   libres.pop_back();
+  return e;
+}
+
+// Si toca fallar a propósito, lo gasta y responde que sí.
+bool fallaPedido() {
+  auto& v = mundo().ventanas;
+  if (v.fallosPendientes <= 0) return false;
+  --v.fallosPendientes;
+  return true;
+}
+
+}  // namespace
+
+Evento* eventoNuevo() {
+  Evento* e = tomarLibre();
+  if (e == nullptr) return new Evento();
   *e = Evento();
   return e;
 }
 
-Evento* eventoPedido() {
-  auto& v = mundo().ventanas;
-  if (v.fallosPendientes > 0) {
-    --v.fallosPendientes;
-    return nullptr;
+Evento* eventoNuevo(const Evento& fuente) {
+  if (Evento* e = tomarLibre()) {
+    *e = fuente;
+    return e;
   }
-  return eventoNuevo();
+  return new Evento(fuente);
+}
+
+Evento* eventoPedido() {
+  return fallaPedido() ? nullptr : eventoNuevo();
+}
+
+Evento* eventoPedido(const Evento& fuente) {
+  return fallaPedido() ? nullptr : eventoNuevo(fuente);
 }
 
 void soltarEvento(Evento* e) {
@@ -84,9 +109,7 @@ void entregarAAplicaciones(EstadoMundo& m, const Evento& e) {
 
 void encolarEvento(const Evento& e) {
   EstadoMundo& m = mundo();
-  Evento* copia = eventoNuevo();
-  *copia = e;
-  meterEnCola(m.ventanas, copia);
+  meterEnCola(m.ventanas, eventoNuevo(e));
   if (!m.ventanas.bomba.agendado()) m.agenda.agendar(m.ventanas.bomba, m.agenda.ahora());
 }
 

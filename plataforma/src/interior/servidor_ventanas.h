@@ -35,9 +35,13 @@ struct ServidorVentanas {
   std::vector<sim::Salto> saltos;
 };
 
+// Un registro en blanco, o ya igual a `fuente`: la copia se escribe directamente, sin poner
+// antes a cero el kilobyte de campos que va a pisar.
 Evento* eventoNuevo();
+Evento* eventoNuevo(const Evento& fuente);
 // Para las creaciones que piden los programas: puede fallar a propósito (nulo).
 Evento* eventoPedido();
+Evento* eventoPedido(const Evento& fuente);
 void soltarEvento(Evento* e);
 void encolarEvento(const Evento& e);
 void pasarPorTaps(Evento* e);

@@ -12,7 +12,7 @@ struct AlmacenAparte::Estado {
 
 namespace {
 interno::Dominio dominio(std::string_view app) {
-  return interno::Dominio{std::string(app), false};
+  return interno::Dominio{app, false};
 }
 }  // namespace
 

@@ -32,10 +32,7 @@ EventoPropio crearEvento() {
 }
 
 EventoPropio copiarEvento(const Evento& original) {
-  Evento* e = interno::eventoPedido();
-  if (e == nullptr) return EventoPropio();
-  *e = original;
-  return EventoPropio(e);
+  return EventoPropio(interno::eventoPedido(original));
 }
 
 EventoPropio crearEventoRaton(TipoEvento tipo, Punto donde, int boton) {

@@ -12,22 +12,33 @@ interno::AlmacenPreferencias& almacen(const char* servicio) {
 }
 
 interno::Dominio dominio(std::string_view app, Host host) {
-  return interno::Dominio{std::string(app), host == Host::actual};
+  return interno::Dominio{app, host == Host::actual};
+}
+
+// La búsqueda de una aplicación: sus dominios (host actual, luego cualquiera) y los globales.
+const Valor* buscarApp(interno::AlmacenPreferencias& a, std::string_view clave,
+                       std::string_view app) {
+  const Host hosts[] = {Host::actual, Host::cualquiera};
+  for (Host h : hosts) {
+    if (const Valor* v = a.mirar(dominio(app, h), clave)) return v;
+  }
+  if (app == cualquierAplicacion) return nullptr;
+  for (Host h : hosts) {
+    if (const Valor* v = a.mirar(dominio(cualquierAplicacion, h), clave)) return v;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 std::optional<Valor> copiarValorApp(std::string_view clave, std::string_view app) {
-  auto& a = almacen("copiarValorApp");
-  const Host hosts[] = {Host::actual, Host::cualquiera};
-  for (Host h : hosts) {
-    if (auto v = a.copiar(dominio(app, h), clave)) return v;
-  }
-  if (app == cualquierAplicacion) return std::nullopt;
-  for (Host h : hosts) {
-    if (auto v = a.copiar(dominio(cualquierAplicacion, h), clave)) return v;
-  }
+  if (const Valor* v = buscarApp(almacen("copiarValorApp"), clave, app)) return *v;
   return std::nullopt;
+}
+
+void mirarValorApp(std::string_view clave, std::string_view app,
+                   void (*mirar)(const Valor* valor, void* datos), void* datos) {
+  mirar(buscarApp(almacen("mirarValorApp"), clave, app), datos);
 }
 
 void ponerValorApp(std::string_view clave, std::optional<Valor> valor, std::string_view app) {
