@@ -108,8 +108,12 @@ void entregarAAplicaciones(EstadoMundo& m, const Evento& e) {
 }  // namespace
 
 void encolarEvento(const Evento& e) {
+  encolarPropio(eventoNuevo(e));
+}
+
+void encolarPropio(Evento* e) {
   EstadoMundo& m = mundo();
-  meterEnCola(m.ventanas, eventoNuevo(e));
+  meterEnCola(m.ventanas, e);
   if (!m.ventanas.bomba.agendado()) m.agenda.agendar(m.ventanas.bomba, m.agenda.ahora());
 }
 

@@ -44,6 +44,8 @@ Evento* eventoPedido();
 Evento* eventoPedido(const Evento& fuente);
 void soltarEvento(Evento* e);
 void encolarEvento(const Evento& e);
+// Un registro del almacén que pasa a ser de la cola tal cual.
+void encolarPropio(Evento* e);
 void pasarPorTaps(Evento* e);
 void desmontarTaps(Proceso& p);
 void avisarTapsDesactivados(TipoEvento aviso);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "interior/estado_mundo.h"
 #include "interior/launchd.h"
@@ -163,47 +164,48 @@ namespace {
 // Un evento del hardware que entra en la cadena a su hora. Toma la posición del cursor (y, si
 // es un movimiento, mueve antes el cursor) al entrar, después de los que van delante y de los
 // saltos que haga la curva con ellos.
+// El registro sale ya del almacén del servidor y entra en la cola tal cual: ni se copia ni se
+// pone a cero dos veces.
 class Inyeccion final : public plataforma::interno::Agendable {
  public:
   // Sin ubicación propia, un evento del hardware toma la del cursor al entrar en la cadena.
-  Inyeccion(plataforma::Evento e, bool mueveCursor, bool conUbicacion = false) : e_(e) {
-    e_.deHardware = !conUbicacion;
-    e_.mueveCursor = mueveCursor;
+  Inyeccion(TipoEvento tipo, BanderasEvento banderas, bool mueveCursor, bool conUbicacion = false)
+      : e_(plataforma::interno::eventoNuevo()) {
+    e_->tipo = tipo;
+    e_->banderas = banderas;
+    e_->deHardware = !conUbicacion;
+    e_->mueveCursor = mueveCursor;
   }
+  ~Inyeccion() override { plataforma::interno::soltarEvento(e_); }
+  plataforma::Evento& evento() { return *e_; }
   void disparar() override {
     std::unique_ptr<Inyeccion> yo(this);
-    plataforma::interno::encolarEvento(e_);
+    plataforma::interno::encolarPropio(std::exchange(e_, nullptr));
   }
 
  private:
-  plataforma::Evento e_;
+  plataforma::Evento* e_;
 };
 }  // namespace
 
 void Mundo::inyectar(double tiempo, TipoEvento tipo,
                      std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos,
                      BanderasEvento banderas) {
-  plataforma::Evento e;
-  e.tipo = tipo;
-  e.banderas = banderas;
+  auto* a = new Inyeccion(tipo, banderas, false);
   for (auto [c, v] : campos) {
-    if (c < plataforma::numeroDeCampos) e.campos[c] = v;
+    if (c < plataforma::numeroDeCampos) a->evento().campos[c] = v;
   }
-  auto* a = new Inyeccion(e, false);
   estado_->agenda.agendar(*a, tiempo);
 }
 
 void Mundo::inyectarEvento(double tiempo, TipoEvento tipo,
                            const std::vector<std::pair<CampoEvento, std::int64_t>>& campos,
                            BanderasEvento banderas, std::optional<Punto> ubicacion) {
-  plataforma::Evento e;
-  e.tipo = tipo;
-  e.banderas = banderas;
-  if (ubicacion) e.ubicacion = *ubicacion;
+  auto* a = new Inyeccion(tipo, banderas, false, ubicacion.has_value());
+  if (ubicacion) a->evento().ubicacion = *ubicacion;
   for (auto [c, v] : campos) {
-    if (c < plataforma::numeroDeCampos) e.campos[c] = v;
+    if (c < plataforma::numeroDeCampos) a->evento().campos[c] = v;
   }
-  auto* a = new Inyeccion(e, false, ubicacion.has_value());
   estado_->agenda.agendar(*a, tiempo);
 }
 
@@ -257,12 +259,11 @@ const std::vector<AplicacionAbierta>& Mundo::aplicacionesAbiertas() const {
 
 void Mundo::inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy, TipoEvento tipo,
                                std::int64_t boton) {
-  plataforma::Evento e;
-  e.tipo = tipo;
-  e.campos[plataforma::campoDeltaX] = dx;
-  e.campos[plataforma::campoDeltaY] = dy;
-  e.campos[plataforma::campoNumeroBoton] = boton;
-  estado_->agenda.agendar(*new Inyeccion(e, true), tiempo);
+  auto* a = new Inyeccion(tipo, 0, true);
+  a->evento().campos[plataforma::campoDeltaX] = dx;
+  a->evento().campos[plataforma::campoDeltaY] = dy;
+  a->evento().campos[plataforma::campoNumeroBoton] = boton;
+  estado_->agenda.agendar(*a, tiempo);
 }
 
 void Mundo::ponerPantallas(std::vector<plataforma::Rect> pantallas) {
