@@ -68,8 +68,9 @@ void correr(const Guion& guion, std::FILE* salida, bool json, const std::string&
 }
 
 Sesion::Sesion(Config config, std::FILE* salida, bool json)
-    : mundo_(std::make_unique<sim::Mundo>(
-          sim::Opciones{.sistema = config.sistema, .accesibilidad = config.acceso})),
+    : mundo_(std::make_unique<sim::Mundo>(sim::Opciones{.sistema = config.sistema,
+                                                        .accesibilidad = config.acceso,
+                                                        .medirTaps = config.medirTaps})),
       raiz_(mundo_->raiz().string()),
       salida_(salida),
       json_(json) {

@@ -24,6 +24,7 @@ struct Config {
   sim::Sistema sistema = sim::Sistema::leopard;
   bool acceso = true;
   std::vector<plataforma::Rect> pantallas;
+  bool medirTaps = false;  // el mundo cronometra las llamadas de los taps (las medidas)
 };
 
 class Sesion {

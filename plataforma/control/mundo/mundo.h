@@ -31,6 +31,7 @@ struct Opciones {
   std::string usuario = "ana";
   unsigned uid = 501;
   bool conservarRaiz = false;  // no borrar los archivos del mundo al destruirlo
+  bool medirTaps = false;      // cronometrar las llamadas de los taps (para las medidas)
 };
 
 struct LineaRegistro {
@@ -208,6 +209,9 @@ class Mundo {
   void moverCursor(Punto p);
   const std::vector<EventoVisto>& entregados() const;
   double intervaloSupresion() const;
+  // Segundos de reloj de verdad pasados dentro de las llamadas de los taps a eventos que
+  // recorren la cadena; cero si el mundo no se creó con medirTaps.
+  double tiempoEnTaps() const;
 
   // El Dock: con o sin su función de avisos, y lo que ha recibido.
   void ponerFuncionDock(bool existe);
