@@ -36,15 +36,17 @@ namespace {
 
 // Las órdenes, una tras otra según llegan, hasta la que acaba después de hastaS.
 template <class Siguiente>
-void correrOrdenes(const Config& config, Siguiente siguiente, std::FILE* salida, bool json,
-                   const std::string& svg, double hastaS) {
+void correrOrdenes(Config config, Siguiente siguiente, std::FILE* salida, bool json,
+                   const std::string& svg, double hastaS, double* segundosEnTaps = nullptr) {
   std::optional<Orden> o = siguiente();
+  config.medirTaps = segundosEnTaps != nullptr;
   Sesion s(config, salida, json);
   for (; o && o->fin <= hastaS; o = siguiente()) {
     s.anunciar(o->linea, o->texto);
     o->hacer(s);
   }
   if (!svg.empty()) s.dibujar(svg);
+  if (segundosEnTaps != nullptr) *segundosEnTaps = s.mundo().tiempoEnTaps();
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ void correr(const Guion& guion, std::FILE* salida, bool json, const std::string&
 }
 
 std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool json,
-                                 const std::string& svg, double hastaS) {
+                                 const std::string& svg, double hastaS, double* segundosEnTaps) {
   LectorGuion lector(guion);
   // La configuración está entera en cuanto llega la primera orden (o al final, si no hay).
   std::optional<Orden> primera = lector.siguiente();
@@ -73,7 +75,8 @@ std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool js
     return lector.siguiente();
   };
   if (!lector.error()) {
-    correrOrdenes(configDe(lector.config()), siguiente, salida, json, svg, hastaS);
+    correrOrdenes(configDe(lector.config()), siguiente, salida, json, svg, hastaS,
+                  segundosEnTaps);
   }
   return lector.error();
 }
@@ -86,8 +89,10 @@ Sesion::Sesion(Config config, std::FILE* salida, bool json)
 
 Sesion::Sesion(Config config, Salida salida, bool json)
     : mundo_(std::make_unique<sim::Mundo>(
-          sim::Opciones{
-              .sistema = config.sistema, .accesibilidad = config.acceso, .historial = false})),
+          sim::Opciones{.sistema = config.sistema,
+                        .accesibilidad = config.acceso,
+                        .historial = false,
+                        .medirTaps = config.medirTaps})),
       salida_(std::move(salida)),
       formato_(mundo_->raiz().string(), json) {
   // La línea de tiempo sale según ocurre y el mundo no guarda nada: la memoria no crece con la

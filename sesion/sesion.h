@@ -28,6 +28,7 @@ struct Config {
   sim::Sistema sistema = sim::Sistema::leopard;
   bool acceso = true;
   std::vector<plataforma::Rect> pantallas;
+  bool medirTaps = false;  // el mundo cronometra las llamadas de los taps (las medidas)
 };
 
 class Sesion {
@@ -124,8 +125,11 @@ void correr(const Guion& guion, std::FILE* salida, bool json, const std::string&
             double hastaS = std::numeric_limits<double>::infinity());
 // Lo mismo leyendo el guion según corre, ya comprobado (comprobar): si aun así una línea está mal
 // (el archivo cambió entre tanto), para ahí y la devuelve.
+// Con segundosEnTaps, el mundo cronometra las llamadas de los taps y deja ahí su total (para las
+// medidas).
 std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool json,
                                  const std::string& svg = {},
-                                 double hastaS = std::numeric_limits<double>::infinity());
+                                 double hastaS = std::numeric_limits<double>::infinity(),
+                                 double* segundosEnTaps = nullptr);
 
 }  // namespace sesion

@@ -35,6 +35,7 @@ struct Opciones {
   // después, como hacen las pruebas. Sin él nada crece con el tiempo: una sesión larga lo ve
   // pasar por alAnotar y lo olvida.
   bool historial = true;
+  bool medirTaps = false;  // cronometrar las llamadas de los taps (para las medidas)
 };
 
 struct LineaRegistro {
@@ -215,6 +216,9 @@ class Mundo {
   void moverCursor(Punto p);
   const std::vector<EventoVisto>& entregados() const;
   double intervaloSupresion() const;
+  // Segundos de reloj de verdad pasados dentro de las llamadas de los taps a eventos que
+  // recorren la cadena; cero si el mundo no se creó con medirTaps.
+  double tiempoEnTaps() const;
 
   // El Dock: con o sin su función de avisos, y lo que ha recibido.
   void ponerFuncionDock(bool existe);

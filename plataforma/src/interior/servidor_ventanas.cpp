@@ -4,6 +4,7 @@
 #include "servidor_ventanas.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -105,6 +106,16 @@ void entregarAAplicaciones(EstadoMundo& m, const Evento& e) {
   m.entregados.push_back(std::move(visto));
 }
 
+// Con medirTaps, cuenta el reloj de verdad que pasa dentro de la llamada; si no, sólo llama.
+Evento* llamarTap(EstadoMundo& m, TapImpl& t, Evento* e) {
+  if (!m.opciones.medirTaps) return t.alPasar(ProxyTap{&t}, e->tipo, e, t.usuario);
+  const auto antes = std::chrono::steady_clock::now();
+  Evento* r = t.alPasar(ProxyTap{&t}, e->tipo, e, t.usuario);
+  m.ventanas.segundosEnTaps +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - antes).count();
+  return r;
+}
+
 }  // namespace
 
 void encolarEvento(const Evento& e) {
@@ -143,9 +154,7 @@ void pasarPorTaps(Evento* e) {
     if (!t.habilitado || !puedeRecibir(t) || !quiereTipo(t, e->tipo)) continue;
     Evento* r = e;
     // Un tap cuyo programa falla se va con su proceso: el evento sigue su camino.
-    if (!llamarPrograma(*t.dueno, [&] { r = t.alPasar(ProxyTap{&t}, e->tipo, e, t.usuario); })) {
-      continue;
-    }
+    if (!llamarPrograma(*t.dueno, [&] { r = llamarTap(m, t, e); })) continue;
     if (r == nullptr) {
       soltarEvento(e);
       return;

@@ -33,6 +33,7 @@ struct ServidorVentanas {
   std::vector<Evento*> libres;  // eventos sueltos, listos para reutilizar
   std::vector<Rect> pantallas{Rect{{0, 0}, {1440, 900}}};  // la primera es la principal
   std::vector<sim::Salto> saltos;
+  double segundosEnTaps = 0;  // sólo con medirTaps
 };
 
 // Un registro en blanco, o ya igual a `fuente`: la copia se escribe directamente, sin poner

@@ -307,6 +307,9 @@ const std::vector<EventoVisto>& Mundo::entregados() const {
 double Mundo::intervaloSupresion() const {
   return estado_->ventanas.intervaloSupresion;
 }
+double Mundo::tiempoEnTaps() const {
+  return estado_->ventanas.segundosEnTaps;
+}
 
 std::vector<LineaRegistro> Mundo::registro(int pid) const {
   std::vector<LineaRegistro> r;
