@@ -14,7 +14,7 @@ namespace sesion {
 
 using namespace lectura;
 
-std::optional<Orden> LectorGuion::siguiente() {
+const Orden* LectorGuion::siguiente() {
   while (!error_ && std::getline(entrada_, texto_)) {
     ++linea_;
     std::string_view linea(texto_);
@@ -43,14 +43,16 @@ std::optional<Orden> LectorGuion::siguiente() {
         continue;
       }
       hayOrdenes_ = true;
-      std::string texto = conTexto_ ? std::string(linea.substr(linea.find_first_not_of(" \t")))
-                                    : std::string();
-      return Orden{linea_, std::move(texto), reloj_, std::move(hacer)};
+      orden_.linea = linea_;
+      if (conTexto_) orden_.texto.assign(linea.substr(linea.find_first_not_of(" \t")));
+      orden_.fin = reloj_;
+      orden_.hacer = std::move(hacer);
+      return &orden_;
     } catch (const Fallo& f) {
       error_ = ErrorGuion{linea_, p[0] + ": " + f.mensaje};
     }
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::optional<ErrorGuion> comprobar(std::istream& guion) {
@@ -64,7 +66,7 @@ std::variant<Guion, ErrorGuion> analizar(std::string_view guion) {
   std::istringstream in{std::string(guion)};
   LectorGuion lector(in);
   Guion g;
-  while (std::optional<Orden> o = lector.siguiente()) g.ordenes.push_back(std::move(*o));
+  while (const Orden* o = lector.siguiente()) g.ordenes.push_back(*o);
   if (lector.error()) return *lector.error();
   g.config = lector.config();
   return g;

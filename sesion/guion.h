@@ -50,8 +50,9 @@ class LectorGuion {
   // Sin texto, las órdenes no llevan su línea (para sólo comprobar el guion).
   explicit LectorGuion(std::istream& entrada, bool conTexto = true)
       : entrada_(entrada), conTexto_(conTexto) {}
-  // La orden siguiente; nada al acabar el guion o en la primera línea mal escrita (error()).
-  std::optional<Orden> siguiente();
+  // La orden siguiente, que vale hasta la próxima llamada (se reutiliza: así no se reserva
+  // memoria por línea); nula al acabar el guion o en la primera línea mal escrita (error()).
+  const Orden* siguiente();
   const std::optional<ErrorGuion>& error() const { return error_; }
   // La configuración leída hasta ahora: entera en cuanto llega la primera orden.
   const Guion::Config& config() const { return config_; }
@@ -65,6 +66,7 @@ class LectorGuion {
   bool hayOrdenes_ = false;
   std::string texto_;
   std::vector<std::string> palabras_;  // las de la última línea, reutilizadas
+  Orden orden_;
   std::optional<ErrorGuion> error_;
 };
 

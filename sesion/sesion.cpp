@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "agent/nombres.h"
 #include "guion.h"
@@ -38,7 +39,7 @@ namespace {
 template <class Siguiente>
 void correrOrdenes(Config config, Siguiente siguiente, std::FILE* salida, bool json,
                    const std::string& svg, double hastaS, double* segundosEnTaps = nullptr) {
-  std::optional<Orden> o = siguiente();
+  const Orden* o = siguiente();
   config.medirTaps = segundosEnTaps != nullptr;
   Sesion s(config, salida, json);
   for (; o && o->fin <= hastaS; o = siguiente()) {
@@ -54,9 +55,8 @@ void correrOrdenes(Config config, Siguiente siguiente, std::FILE* salida, bool j
 void correr(const Guion& guion, std::FILE* salida, bool json, const std::string& svg,
             double hastaS) {
   std::size_t i = 0;
-  auto siguiente = [&]() -> std::optional<Orden> {
-    if (i == guion.ordenes.size()) return std::nullopt;
-    return guion.ordenes[i++];
+  auto siguiente = [&]() -> const Orden* {
+    return i == guion.ordenes.size() ? nullptr : &guion.ordenes[i++];
   };
   correrOrdenes(configDe(guion.config), siguiente, salida, json, svg, hastaS);
 }
@@ -65,14 +65,9 @@ std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool js
                                  const std::string& svg, double hastaS, double* segundosEnTaps) {
   LectorGuion lector(guion);
   // La configuración está entera en cuanto llega la primera orden (o al final, si no hay).
-  std::optional<Orden> primera = lector.siguiente();
-  bool dada = false;
-  auto siguiente = [&]() -> std::optional<Orden> {
-    if (!dada) {
-      dada = true;
-      return std::move(primera);
-    }
-    return lector.siguiente();
+  const Orden* primera = lector.siguiente();
+  auto siguiente = [&]() -> const Orden* {
+    return primera != nullptr ? std::exchange(primera, nullptr) : lector.siguiente();
   };
   if (!lector.error()) {
     correrOrdenes(configDe(lector.config()), siguiente, salida, json, svg, hastaS,
