@@ -57,6 +57,8 @@ const OrdenGuion tabla[] = {
   {"relojes",         orden,  1, 1,         ordenRelojes,             "relojes agente|panel"},
   {"sesion",          orden,  1, 1,         ordenSesion,              "sesion cerrar|abrir"},
   {"dibujar",         orden,  1, 1,         ordenDibujar,             "dibujar RUTA.svg"},
+  {"grafica",         orden,  2, 2,         ordenGrafica,             "grafica desplazamiento|curva RUTA.svg",
+                                                                      "de lo que llegó a las aplicaciones"},
 };
 // clang-format on
 

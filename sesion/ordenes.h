@@ -85,6 +85,7 @@ Hacer ordenSalirPreferencias(const Palabras& p, Contexto& c);
 Hacer ordenElegirApp(const Palabras& p, Contexto& c);
 Hacer ordenPreferencia(const Palabras& p, Contexto& c);
 Hacer ordenDibujar(const Palabras& p, Contexto& c);
+Hacer ordenGrafica(const Palabras& p, Contexto& c);
 Hacer ordenValor(const Palabras& p, Contexto& c);
 Hacer ordenArchivo(const Palabras& p, Contexto& c);
 Hacer ordenVerArchivo(const Palabras& p, Contexto& c);

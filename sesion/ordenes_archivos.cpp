@@ -116,6 +116,15 @@ Hacer ordenDibujar(const Palabras& p, Contexto&) {
   return [=](Sesion& s) { s.dibujar(ruta); };
 }
 
+Hacer ordenGrafica(const Palabras& p, Contexto&) {
+  if (p[1] != "desplazamiento" && p[1] != "curva") {
+    throw Fallo{"se esperaba desplazamiento o curva, no " + citado(p[1])};
+  }
+  bool curva = p[1] == "curva";
+  std::string ruta = p[2];
+  return [=](Sesion& s) { s.dibujarGrafica(curva, ruta); };
+}
+
 namespace {
 
 // Los dominios con nombre corto; cualquier otro se escribe entero ("com.ejemplo.algo").

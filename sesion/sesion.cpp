@@ -93,6 +93,7 @@ Sesion::Sesion(Config config, Salida salida, bool json)
   // La línea de tiempo sale según ocurre y el mundo no guarda nada: la memoria no crece con la
   // sesión.
   mundo_->alAnotar([this](const sim::Anotacion& a) { escribir(a.tiempo, a.clase, a.texto); });
+  mundo_->alEntregar([this](const sim::Entrega& e) { graficas_.entregado(e); });
   if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
   // Como Preferencias del Sistema: el panel sale del paquete instalado, cargado en marcha.
   anfitrion_ =
@@ -104,6 +105,7 @@ Sesion::Sesion(Config config, Salida salida, bool json)
 Sesion::~Sesion() {
   // Lo que pase al deshacer el mundo ya no es de la sesión.
   mundo_->alAnotar(nullptr);
+  mundo_->alEntregar(nullptr);
   mundo_->trasCadaPaso(nullptr);
   anfitrion_.reset();
 }
@@ -263,6 +265,15 @@ void Sesion::dejarPanel() {
     return;
   }
   nota("sesión", *r ? "se deja el panel" : "el panel no se deja");
+}
+
+void Sesion::dibujarGrafica(bool curva, const std::string& ruta) {
+  bool bien = guardarTexto(ruta, curva ? svgCurva(graficas_) : svgDesplazamiento(graficas_));
+  nota("sesión", !bien  ? "no se pudo escribir " + ruta
+                 : curva ? "curva dibujada en " + ruta + " (" +
+                               std::to_string(graficas_.movimientos().size()) + " movimientos)"
+                         : "desplazamiento dibujado en " + ruta + " (" +
+                               std::to_string(graficas_.ultimoDesplazamiento().size()) + " tics)");
 }
 
 void Sesion::dibujar(const std::string& ruta) {

@@ -17,6 +17,7 @@
 
 #include "mundo/anfitrion.h"
 #include "mundo/mundo.h"
+#include "graficas.h"
 #include "linea_tiempo.h"
 #include "mundo/usuario.h"
 #include "plataforma/ui.h"
@@ -78,6 +79,9 @@ class Sesion {
   void abrirPanel();
   void dejarPanel();
   void dibujar(const std::string& ruta);
+  // Las gráficas de lo entregado hasta ahora, en SVG: la del último desplazamiento o la curva.
+  void dibujarGrafica(bool curva, const std::string& ruta);
+  const Graficas& graficas() const { return graficas_; }
 
   void anunciar(int linea, const std::string& texto);
   void nota(const std::string& clase, const std::string& texto);
@@ -102,6 +106,7 @@ class Sesion {
   int ajeno_ = 0;  // el proceso que publica avisos ajenos; se crea al primero
   Salida salida_;
   FormatoLinea formato_;
+  Graficas graficas_;
   // Los textos del panel que se vigilan, buscados una vez por cada panel que se carga.
   const plataforma::ui::PanelPreferencias* panelVisto_ = nullptr;
   int cargaVista_ = 0;

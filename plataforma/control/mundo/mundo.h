@@ -67,6 +67,20 @@ struct EventoVisto {
   std::int64_t campo(CampoEvento c) const;
 };
 
+// Un evento en el instante en que llega a las aplicaciones, para quien lo sigue en directo.
+struct Entrega {
+  double tiempo;
+  TipoEvento tipo;
+  BanderasEvento banderas;
+  Punto ubicacion;
+  const std::int64_t* campos;  // todos (plataforma::numeroDeCampos), por número de campo
+  // Lo que movió el ratón, si el evento salió de él: antes de que lo tocara ningún tap.
+  std::optional<std::pair<std::int64_t, std::int64_t>> movimientoDelRaton;
+  std::int64_t campo(CampoEvento c) const {
+    return c < plataforma::numeroDeCampos ? campos[c] : 0;
+  }
+};
+
 // Texto breve de un evento: tipo, campos que importan a su tipo, banderas y posición.
 std::string describir(const EventoVisto& e);
 std::string nombreTipo(TipoEvento t);
@@ -215,6 +229,8 @@ class Mundo {
   Punto cursor() const;
   void moverCursor(Punto p);
   const std::vector<EventoVisto>& entregados() const;
+  // Cada evento que llega a las aplicaciones, en el acto, se guarde o no (las gráficas en vivo).
+  void alEntregar(std::function<void(const Entrega&)> f);
   double intervaloSupresion() const;
   // Segundos de reloj de verdad pasados dentro de las llamadas de los taps a eventos que
   // recorren la cadena; cero si el mundo no se creó con medirTaps.

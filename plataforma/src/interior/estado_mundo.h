@@ -62,6 +62,7 @@ struct EstadoMundo {
 
   // Quien sigue el diario en directo (la sesión); vacío si nadie.
   std::function<void(const sim::Anotacion&)> alAnotar;
+  std::function<void(const sim::Entrega&)> alEntregar;
 
   Proceso* buscar(int pid) const;
   // Si alguien leerá el diario: si no, no hace falta ni componer sus textos.

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "estado_mundo.h"
 
@@ -96,8 +98,13 @@ bool puedeRecibir(const TapImpl& t) {
 }
 
 // Sin historial ni nadie que lea el diario, entregar no compone nada.
-void entregarAAplicaciones(EstadoMundo& m, const Evento& e) {
+void entregarAAplicaciones(EstadoMundo& m, const Evento& e,
+                           std::optional<std::pair<std::int64_t, std::int64_t>> delRaton) {
   if (m.diarioLeido()) m.anotar("evento", "a las aplicaciones: " + describirEvento(e));
+  if (m.alEntregar) {
+    m.alEntregar(sim::Entrega{m.agenda.ahora(), e.tipo, e.banderas, e.ubicacion, e.campos.data(),
+                              delRaton});
+  }
   if (!m.opciones.historial) return;
   sim::EventoVisto visto{m.agenda.ahora(), e.tipo, e.banderas, e.ubicacion, {}};
   for (CampoEvento c = 0; c < numeroDeCampos; ++c) {
@@ -137,9 +144,11 @@ void BombaEventos::disparar() {
 
 void pasarPorTaps(Evento* e) {
   EstadoMundo& m = mundo();
+  std::optional<std::pair<std::int64_t, std::int64_t>> delRaton;
   if (e->deHardware) {
     auto& v = m.ventanas;
     if (e->mueveCursor) {
+      delRaton.emplace(e->campos[campoDeltaX], e->campos[campoDeltaY]);
       Punto hacia{v.cursor.x + float(e->campos[campoDeltaX]),
                   v.cursor.y + float(e->campos[campoDeltaY])};
       v.cursor = dentroDePantallas(v.cursor, hacia);
@@ -161,7 +170,7 @@ void pasarPorTaps(Evento* e) {
     }
     if (r != e) *e = *r;
   }
-  entregarAAplicaciones(m, *e);
+  entregarAAplicaciones(m, *e, delRaton);
   soltarEvento(e);
 }
 

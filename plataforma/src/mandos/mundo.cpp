@@ -328,6 +328,10 @@ const std::vector<Anotacion>& Mundo::diario() const {
   return estado_->diario;
 }
 
+void Mundo::alEntregar(std::function<void(const Entrega&)> f) {
+  estado_->alEntregar = std::move(f);
+}
+
 void Mundo::alAnotar(std::function<void(const Anotacion&)> f) {
   estado_->alAnotar = std::move(f);
 }
