@@ -92,8 +92,14 @@ Sesion::Sesion(Config config, Salida salida, bool json)
       formato_(mundo_->raiz().string(), json) {
   // La línea de tiempo sale según ocurre y el mundo no guarda nada: la memoria no crece con la
   // sesión.
-  mundo_->alAnotar([this](const sim::Anotacion& a) { escribir(a.tiempo, a.clase, a.texto); });
-  mundo_->alEntregar([this](const sim::Entrega& e) { graficas_.entregado(e); });
+  mundo_->alAnotar([this](const sim::Anotacion& a) {
+    escribir(a.tiempo, a.clase, a.texto);
+    for (const auto& [id, f] : observadoresDiario_) f(a);
+  });
+  mundo_->alEntregar([this](const sim::Entrega& e) {
+    graficas_.entregado(e);
+    for (const auto& [id, f] : observadoresEntregas_) f(e);
+  });
   if (!config.pantallas.empty()) mundo_->ponerPantallas(config.pantallas);
   // Como Preferencias del Sistema: el panel sale del paquete instalado, cargado en marcha.
   anfitrion_ =
@@ -108,6 +114,21 @@ Sesion::~Sesion() {
   mundo_->alEntregar(nullptr);
   mundo_->trasCadaPaso(nullptr);
   anfitrion_.reset();
+}
+
+int Sesion::observarEntregas(std::function<void(const sim::Entrega&)> f) {
+  observadoresEntregas_.emplace_back(++ultimoObservador_, std::move(f));
+  return ultimoObservador_;
+}
+
+int Sesion::observarDiario(std::function<void(const sim::Anotacion&)> f) {
+  observadoresDiario_.emplace_back(++ultimoObservador_, std::move(f));
+  return ultimoObservador_;
+}
+
+void Sesion::dejarDeObservar(int observador) {
+  std::erase_if(observadoresEntregas_, [&](const auto& o) { return o.first == observador; });
+  std::erase_if(observadoresDiario_, [&](const auto& o) { return o.first == observador; });
 }
 
 plataforma::ui::PanelPreferencias* Sesion::panel() {

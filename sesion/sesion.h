@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mundo/anfitrion.h"
 #include "mundo/mundo.h"
@@ -83,6 +85,12 @@ class Sesion {
   void dibujarGrafica(bool curva, const std::string& ruta);
   const Graficas& graficas() const { return graficas_; }
 
+  // Otros que siguen en directo lo entregado a las aplicaciones y el diario del mundo, después de
+  // la sesión (las gráficas ya están al día). El número que dan sirve para dejar de seguirlos.
+  int observarEntregas(std::function<void(const sim::Entrega&)> f);
+  int observarDiario(std::function<void(const sim::Anotacion&)> f);
+  void dejarDeObservar(int observador);
+
   void anunciar(int linea, const std::string& texto);
   void nota(const std::string& clase, const std::string& texto);
 
@@ -116,6 +124,9 @@ class Sesion {
   bool avisoVisible_ = false;
   bool esperandoSalida_ = false;
   std::vector<Vigilado> vigilados_;
+  std::vector<std::pair<int, std::function<void(const sim::Entrega&)>>> observadoresEntregas_;
+  std::vector<std::pair<int, std::function<void(const sim::Anotacion&)>>> observadoresDiario_;
+  int ultimoObservador_ = 0;
   std::uint64_t cambiosVistos_ = 0;  // los del mundo la última vez que se miraron los archivos
   bool aManoSinVer_ = false;         // la sesión tocó archivos a mano después de mirarlos
 };
