@@ -23,7 +23,8 @@
 #include "sesion/sesion.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// De los sanitizadores (GCC no trae la cabecera que la declara): lo reservado ahora por ellos.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
