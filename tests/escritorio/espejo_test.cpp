@@ -39,9 +39,8 @@ using escritorio::Espejo;
 using plataforma::Valor;
 
 // Una sesión con el panel abierto y el agente en marcha, y su espejo en una ventana.
-class ConEspejo : public ::testing::Test {
- protected:
-  ConEspejo()
+struct Escritorio {
+  Escritorio()
       : sesion(
             sesion::Config{}, [this](std::string_view l) { lineas.emplace_back(l); }, false) {
     sesion.abrirPanel();
@@ -50,7 +49,7 @@ class ConEspejo : public ::testing::Test {
     ventana.show();
     espejo = std::make_unique<Espejo>(sesion, lienzo);
   }
-  ~ConEspejo() override { sesion.mundo().alAbrirPanel(nullptr); }
+  ~Escritorio() { sesion.mundo().alAbrirPanel(nullptr); }
 
   ui::Vista& vista(const char* id) {
     ui::Vista* v = sim::buscarPorIdentificador(*sesion.panel()->mainView(), id);
@@ -87,7 +86,12 @@ class ConEspejo : public ::testing::Test {
     QRect r = v->visualRect(v->model()->index(indice, 0));
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
   }
-  QPoint centro(QWidget* x) { return x->rect().center(); }
+  // El teclado de la persona en ese widget de la ventana (al cerrarse, un menú se lleva la
+  // ventana activa en la plataforma sin pantalla).
+  void teclado(QWidget* x) {
+    QApplication::setActiveWindow(&ventana);
+    x->setFocus();
+  }
   std::uint64_t escriturasDelPanel() {
     return sesion.mundo().cuentasPreferencias(sesion.anfitrion().pid()).escrituras;
   }
@@ -98,6 +102,8 @@ class ConEspejo : public ::testing::Test {
   QWidget* lienzo = new QWidget(&ventana);
   std::unique_ptr<Espejo> espejo;
 };
+
+class ConEspejo : public ::testing::Test, public Escritorio {};
 
 // La clase de widget que toca a cada vista del modelo, y su texto.
 void comprobarClaseYTexto(const ui::Vista& v, QWidget* x) {
@@ -260,8 +266,8 @@ TEST_F(ConEspejo, UnClicEnUnaCasillaLlegaAlPanelYAlArchivo) {
   EXPECT_EQ(static_cast<ui::Boton&>(vista("invertirV")).estado(), 1);
   EXPECT_TRUE(casilla->isChecked());
   EXPECT_EQ(enDisco(vadrilo::claveInvertirVertical), Valor::booleano(true));
-  EXPECT_TRUE(enLaLinea("InvertirVertical = sí") || enLaLinea("InvertirVertical = true"))
-      << lineas.back();
+  // La línea de tiempo de la sesión lo ve igual que con un guion.
+  EXPECT_TRUE(enLaLinea("InvertirVertical = true")) << lineas.back();
   QTest::mouseClick(casilla, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(tocado.count(), 2);
   EXPECT_FALSE(casilla->isChecked());
@@ -351,6 +357,230 @@ TEST_F(ConEspejo, UnClicEnElMandoNoMueveElValor) {
   QTest::mouseClick(s, Qt::LeftButton, {}, mango.center());
   EXPECT_EQ(tocado.count(), 1);
   EXPECT_EQ(d.valor(), 187.654321);
+}
+
+// Lo que se ve de una hoja: su diálogo sobre la ventana, sus textos y sus botones en orden, el
+// primero el de por defecto y a la derecha.
+void comprobarHoja(QDialog* d, QWidget* ventana, const char* mensaje,
+                   const std::vector<std::string>& botones) {
+  auto* hoja = qobject_cast<escritorio::Hoja*>(d);
+  ASSERT_NE(hoja, nullptr);
+  EXPECT_TRUE(hoja->isVisible());
+  EXPECT_EQ(hoja->parentWidget(), ventana);
+  EXPECT_EQ(hoja->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(hoja->mensaje()->text().toStdString(), mensaje);
+  EXPECT_FALSE(hoja->informativo()->text().isEmpty());
+  ASSERT_EQ(hoja->botones().size(), botones.size());
+  for (std::size_t i = 0; i < botones.size(); ++i) {
+    EXPECT_EQ(hoja->botones()[i]->text().toStdString(), botones[i]);
+    EXPECT_EQ(hoja->botones()[i]->isDefault(), i == 0);
+    if (i > 0) {
+      EXPECT_LT(hoja->botones()[i]->x(), hoja->botones()[i - 1]->x());
+    }
+  }
+}
+
+// Una prueba del puntero en marcha: "Ajustar el puntero" y la velocidad, con el ratón.
+void empezarPrueba(QCheckBox* controlar, QSlider* velocidad) {
+  QTest::mouseClick(controlar, Qt::LeftButton, {}, QPoint(10, 10));
+  const int y = velocidad->height() / 2;
+  QTest::mousePress(velocidad, Qt::LeftButton, {}, QPoint(200, y));
+  QTest::mouseMove(velocidad, QPoint(220, y));
+  QTest::mouseRelease(velocidad, Qt::LeftButton, {}, QPoint(220, y));
+}
+
+TEST(Espejo, DejarElPanelDuranteLaPruebaPreguntaEnUnaHojaYCadaRespuestaLlega) {
+  struct Caso {
+    int boton;  // -1: la hoja se responde en el modelo, no en el diálogo
+    bool guardado;
+  };
+  for (Caso caso : {Caso{0, false}, Caso{1, true}, Caso{-1, true}}) {
+    SCOPED_TRACE(caso.boton);
+    Escritorio c;
+    auto antes = c.enDisco(vadrilo::claveVelocidad);
+    empezarPrueba(c.w<QCheckBox>("controlarPuntero"), c.w<QSlider>("velocidad"));
+    EXPECT_FALSE(c.espejo->widget("aviso")->isHidden());
+    EXPECT_TRUE(c.espejo->widget("guardarBtn")->isEnabled());
+    const double nueva = static_cast<ui::Deslizador&>(c.vista("velocidad")).valor();
+    EXPECT_FALSE(c.sesion.anfitrion().dejar().has_value());
+    EXPECT_EQ(c.espejo->hojaAbierta(), nullptr);  // hasta refrescar
+    c.espejo->refrescar();
+    comprobarHoja(c.espejo->hojaAbierta(), &c.ventana, "¿Guardar los cambios del puntero?",
+                  {"Descartar", "Guardar"});
+    auto* hoja = qobject_cast<escritorio::Hoja*>(c.espejo->hojaAbierta());
+    if (caso.boton >= 0) {
+      QTest::mouseClick(hoja->botones()[std::size_t(caso.boton)], Qt::LeftButton);
+    } else {
+      c.sesion.enPanel([](ui::PanelPreferencias& p) { sim::responderHoja(*p.ventana(), 1); });
+      EXPECT_NE(c.espejo->hojaAbierta(), nullptr);
+      c.espejo->refrescar();
+    }
+    EXPECT_EQ(c.espejo->hojaAbierta(), nullptr);
+    EXPECT_EQ(c.sesion.panel()->ventana()->hoja(), nullptr);
+    EXPECT_EQ(c.sesion.panel()->respuestaSalida(), std::optional<bool>(true));
+    EXPECT_EQ(c.enDisco(vadrilo::claveVelocidad),
+              caso.guardado ? std::optional(Valor::real(nueva)) : antes);
+    EXPECT_TRUE(c.espejo->widget("aviso")->isHidden());
+  }
+}
+
+TEST_F(ConEspejo, DesinstalarPreguntaYEscapeEsCancelar) {
+  auto* boton = w<QPushButton>("desinstalarBtn");
+  QTest::mouseClick(boton, Qt::LeftButton);
+  comprobarHoja(espejo->hojaAbierta(), &ventana, "¿Desinstalar Vadrilo?",
+                {"Cancelar", "Desinstalar"});
+  QTest::keyClick(espejo->hojaAbierta(), Qt::Key_Escape);
+  EXPECT_EQ(espejo->hojaAbierta(), nullptr);
+  EXPECT_EQ(sesion.panel()->ventana()->hoja(), nullptr);
+  const std::string estado = w<QLabel>("estado")->text().toStdString();
+  sesion.mundo().avanzar(1);
+  espejo->refrescar();
+  EXPECT_EQ(w<QLabel>("estado")->text().toStdString(), estado);
+  // Otra vez, y ahora "Desinstalar": el panel para el agente y se va a la Papelera.
+  QTest::mouseClick(boton, Qt::LeftButton);
+  auto* hoja = qobject_cast<escritorio::Hoja*>(espejo->hojaAbierta());
+  ASSERT_NE(hoja, nullptr);
+  QTest::mouseClick(hoja->botones()[1], Qt::LeftButton);
+  EXPECT_EQ(espejo->hojaAbierta(), nullptr);
+  sesion.mundo().avanzar(1);
+  espejo->refrescar();
+  EXPECT_EQ(w<QLabel>("estado")->text(), QString("Desinstalado: cierra Preferencias del Sistema."));
+  EXPECT_TRUE(sesion.mundo().pids("VadriloAgent").empty());
+}
+
+TEST_F(ConEspejo, ElPanelDeAbrirListaLasAplicacionesYDevuelveLaElegida) {
+  namespace fs = std::filesystem;
+  const fs::path apps = sesion.mundo().raiz() / "Applications";
+  for (const char* app : {"Safari.app", "Mail.app", "Vista Previa.app"}) {
+    fs::create_directories(apps / app / "Contents" / "MacOS");
+  }
+  std::ofstream(apps / "léeme.txt") << "no es una aplicación";
+  sesion.mundo().alAbrirPanel(escritorio::preguntaPanelAbrir(sesion.mundo(), &ventana));
+  elegirEnMenu(w<QComboBox>("accion2"), w<QComboBox>("accion2")->findData(vadrilo::accionAbrirApp));
+  auto* elegir = w<QPushButton>("elegirApp2");
+  ASSERT_FALSE(elegir->isHidden());
+  struct Caso {
+    const char* elegida;  // nulo: cancelar
+  };
+  for (Caso caso : {Caso{nullptr}, Caso{"Vista Previa"}}) {
+    std::vector<std::string> vistas;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<escritorio::PanelAbrir*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      modal = d->isModal();
+      for (int i = 0; i < d->lista()->count(); ++i) {
+        vistas.push_back(d->lista()->item(i)->text().toStdString());
+      }
+      EXPECT_FALSE(d->abrir()->isEnabled());
+      if (caso.elegida == nullptr) return QTest::mouseClick(d->cancelar(), Qt::LeftButton);
+      auto encontradas = d->lista()->findItems(caso.elegida, Qt::MatchExactly);
+      ASSERT_EQ(encontradas.size(), 1);
+      QRect r = d->lista()->visualItemRect(encontradas.front());
+      QTest::mouseClick(d->lista()->viewport(), Qt::LeftButton, {}, r.center());
+      QTest::mouseClick(d->abrir(), Qt::LeftButton);
+    });
+    auto escrituras = escriturasDelPanel();
+    QTest::mouseClick(elegir, Qt::LeftButton);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(vistas, (std::vector<std::string>{"Mail", "Safari", "Vista Previa"}));
+    if (caso.elegida == nullptr) {
+      EXPECT_EQ(escriturasDelPanel(), escrituras);
+      EXPECT_EQ(deBoton(2, vadrilo::sufijoApp), std::nullopt);
+    } else {
+      EXPECT_EQ(deBoton(2, vadrilo::sufijoApp),
+                Valor::cadena((apps / "Vista Previa.app").string()));
+      EXPECT_EQ(w<QLabel>("detalle2")->text(), QString("Vista Previa"));
+    }
+  }
+  ASSERT_EQ(sesion.mundo().panelesAbrir().size(), 0u);  // la sesión no guarda historial
+}
+
+TEST(Teclas, LaTablaDaElCodigoYLosCaracteresDelTecladoDeMac) {
+  struct Caso {
+    int tecla;
+    Qt::KeyboardModifiers mods;
+    std::uint16_t codigo;
+    std::u16string caracteres;
+    std::uint64_t banderas;
+  };
+  const std::uint64_t funcion = 0x800000, numerica = 0x200000;
+  const Caso casos[] = {
+      {Qt::Key_A, Qt::NoModifier, 0, u"a", 0},
+      {Qt::Key_S, Qt::NoModifier, 1, u"s", 0},
+      {Qt::Key_D, Qt::NoModifier, 2, u"d", 0},
+      {Qt::Key_K, Qt::ShiftModifier | Qt::MetaModifier, 40, u"K",
+       vadrilo::modMayusculas | vadrilo::modComando},
+      {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 40, u"k",
+       vadrilo::modControl | vadrilo::modOpcion},
+      {Qt::Key_Exclam, Qt::ShiftModifier, 18, u"!", vadrilo::modMayusculas},
+      {Qt::Key_0, Qt::NoModifier, 29, u"0", 0},
+      {Qt::Key_Space, Qt::NoModifier, 49, u" ", 0},
+      {Qt::Key_Return, Qt::NoModifier, 36, u"\r", 0},
+      {Qt::Key_Escape, Qt::NoModifier, 53, u"\x1b", 0},
+      {Qt::Key_Backspace, Qt::NoModifier, 51, u"\x7f", 0},
+      {Qt::Key_Tab, Qt::NoModifier, 48, u"\t", 0},
+      {Qt::Key_Left, Qt::NoModifier, 123, u"\xF702", funcion | numerica},
+      {Qt::Key_Right, Qt::NoModifier, 124, u"\xF703", funcion | numerica},
+      {Qt::Key_Down, Qt::NoModifier, 125, u"\xF701", funcion | numerica},
+      {Qt::Key_Up, Qt::NoModifier, 126, u"\xF700", funcion | numerica},
+      {Qt::Key_F1, Qt::NoModifier, 122, u"\xF704", funcion},
+      {Qt::Key_F5, Qt::NoModifier, 96, u"\xF708", funcion},
+      {Qt::Key_1, Qt::KeypadModifier, 83, u"1", numerica},
+      {Qt::Key_Enter, Qt::KeypadModifier, 76, u"\x03", numerica},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(QKeySequence(c.tecla).toString().toStdString());
+    QKeyEvent e(QEvent::KeyPress, c.tecla, c.mods);
+    auto r = escritorio::eventoTecla(e);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->tipo, ui::teclaAbajo);
+    EXPECT_EQ(r->codigoTecla, c.codigo);
+    EXPECT_EQ(r->caracteresSinModificadores, c.caracteres);
+    EXPECT_EQ(r->banderas, c.banderas);
+  }
+  // Un modificador solo no es una pulsación para el sistema (cambia las banderas), y una tecla
+  // que el teclado de Mac no tiene no llega.
+  for (int sola : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_Launch0}) {
+    EXPECT_FALSE(escritorio::eventoTecla(QKeyEvent(QEvent::KeyPress, sola, Qt::NoModifier)));
+  }
+}
+
+TEST_F(ConEspejo, ElGrabadorGrabaCmdMayusKConTeclasDeVerdad) {
+  // Un atajo de la ventana de escritorio con la misma combinación: grabando, no se lo lleva.
+  auto* atajoVentana = new QAction(&ventana);
+  atajoVentana->setShortcut(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_K));
+  ventana.addAction(atajoVentana);
+  QSignalSpy disparos(atajoVentana, &QAction::triggered);
+  elegirEnMenu(w<QComboBox>("accion1"), w<QComboBox>("accion1")->findData(vadrilo::accionAtajo));
+  auto* grabador = w<QPushButton>("grabador1");
+  ASSERT_FALSE(grabador->isHidden());
+  QTest::mouseClick(grabador, Qt::LeftButton);
+  EXPECT_EQ(grabador->text(), QString("Pulsa el atajo…"));
+  teclado(grabador);
+  QSignalSpy tocado(espejo.get(), &Espejo::tocado);
+  QTest::keyClick(ventana.windowHandle(), Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier);
+  EXPECT_EQ(tocado.count(), 1);  // los modificadores solos no llegan
+  EXPECT_EQ(disparos.count(), 0);
+  EXPECT_EQ(deBoton(1, vadrilo::sufijoTecla), Valor::entero(40));
+  EXPECT_EQ(deBoton(1, vadrilo::sufijoMods),
+            Valor::entero(std::int64_t(vadrilo::modMayusculas | vadrilo::modComando)));
+  EXPECT_EQ(deBoton(1, vadrilo::sufijoTexto), Valor::cadena("⇧⌘K"));
+  EXPECT_EQ(grabador->text(), QString("⇧⌘K"));
+  // Sin grabar, la misma combinación es otra vez el atajo de la ventana.
+  teclado(grabador);
+  QTest::keyClick(ventana.windowHandle(), Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier);
+  EXPECT_EQ(disparos.count(), 1);
+}
+
+TEST_F(ConEspejo, SinPanelNoQuedaNingunWidget) {
+  sesion.salirDePreferencias();
+  espejo->refrescar();
+  EXPECT_EQ(espejo->controles(), 0u);
+  EXPECT_EQ(espejo->widget("invertirV"), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(lienzo->findChildren<QWidget*>().isEmpty());
+  espejo->refrescar();
 }
 
 }  // namespace
