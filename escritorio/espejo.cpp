@@ -47,7 +47,7 @@ void Espejo::construir(ui::Vista& padre, QWidget* widgetPadre) {
     r->widget = crearWidget(*sub, widgetPadre);
     if (!sub->identificador().empty()) {
       r->widget->setObjectName(QString::fromStdString(sub->identificador()));
-      porIdentificador_.emplace(sub->identificador(), r->widget);
+      porIdentificador_.emplace(sub->identificador(), r.get());
     }
     r->widget->installEventFilter(this);
     porVista_.emplace(sub.get(), r.get());
@@ -147,7 +147,7 @@ void Espejo::desmontar() {
 
 QWidget* Espejo::widget(std::string_view identificador) const {
   auto it = porIdentificador_.find(identificador);
-  return it == porIdentificador_.end() ? nullptr : it->second;
+  return it == porIdentificador_.end() ? nullptr : it->second->widget.data();
 }
 
 QWidget* Espejo::widgetDe(const ui::Vista* v) const {

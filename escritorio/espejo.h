@@ -72,7 +72,7 @@ class Espejo : public QObject {
   const plataforma::ui::PanelPreferencias* panel_;
   int carga_;  // las vistas pedidas por el anfitrión al hacer el espejo
   std::vector<std::unique_ptr<Reflejo>> reflejos_;  // en el orden del modelo
-  std::map<std::string, QWidget*, std::less<>> porIdentificador_;
+  std::map<std::string, Reflejo*, std::less<>> porIdentificador_;
   std::map<const plataforma::ui::Vista*, Reflejo*> porVista_;
   QPointer<Hoja> hoja_;
   const plataforma::ui::Alerta* hojaModelo_ = nullptr;
