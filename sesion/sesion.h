@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "mundo/anfitrion.h"
-#include "mundo/mundo.h"
 #include "graficas.h"
 #include "linea_tiempo.h"
+#include "mundo/anfitrion.h"
+#include "mundo/mundo.h"
 #include "mundo/usuario.h"
 #include "plataforma/ui.h"
 #include "plataforma/valores.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "sesion/guion.h"
 #include "mundo/mundo.h"
 #include "plataforma/avisos.h"
 #include "plataforma/registro.h"
+#include "sesion/guion.h"
 #include "sesion/sesion.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -42,8 +42,8 @@ std::size_t memoriaEnUso() {
 // que se han entregado tantas repeticiones como dice un punto, llama a alLlegar.
 class GuionGenerado : public std::streambuf {
  public:
-  GuionGenerado(std::string cabecera, std::string cuerpo, long veces,
-                std::vector<long> puntos = {}, std::function<void(long)> alLlegar = {})
+  GuionGenerado(std::string cabecera, std::string cuerpo, long veces, std::vector<long> puntos = {},
+                std::function<void(long)> alLlegar = {})
       : actual_(std::move(cabecera)),
         cuerpo_(std::move(cuerpo)),
         veces_(veces),
