@@ -86,7 +86,8 @@ double correrGuion(const std::string& ruta, std::FILE* salida) {
   in.clear();
   in.seekg(0);
   double taps = 0;
-  if (!error) error = sesion::correr(in, salida, false, {}, std::numeric_limits<double>::infinity(), &taps);
+  if (!error)
+    error = sesion::correr(in, salida, false, {}, std::numeric_limits<double>::infinity(), &taps);
   if (error) {
     std::fprintf(stderr, "bench_sesion: %s, línea %d: %s\n", ruta.c_str(), error->linea,
                  error->mensaje.c_str());

@@ -69,8 +69,10 @@ void RatonReal::rueda(double muescasV, double muescasH,
   }
   // Una rueda con muescas manda una línea por muesca, cada una su evento.
   const std::int64_t v = enteras(restoV_, muescasV), h = enteras(restoH_, muescasH);
-  for (std::int64_t i = 0; i < std::abs(v); ++i) mundo_.inyectarRueda(ahora(), v > 0 ? 1 : -1, 0, banderas_);
-  for (std::int64_t i = 0; i < std::abs(h); ++i) mundo_.inyectarRueda(ahora(), 0, h > 0 ? 1 : -1, banderas_);
+  for (std::int64_t i = 0; i < std::abs(v); ++i)
+    mundo_.inyectarRueda(ahora(), v > 0 ? 1 : -1, 0, banderas_);
+  for (std::int64_t i = 0; i < std::abs(h); ++i)
+    mundo_.inyectarRueda(ahora(), 0, h > 0 ? 1 : -1, banderas_);
 }
 
 void RatonReal::boton(int numero, bool abajo) {

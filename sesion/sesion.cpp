@@ -70,8 +70,7 @@ std::optional<ErrorGuion> correr(std::istream& guion, std::FILE* salida, bool js
     return primera != nullptr ? std::exchange(primera, nullptr) : lector.siguiente();
   };
   if (!lector.error()) {
-    correrOrdenes(configDe(lector.config()), siguiente, salida, json, svg, hastaS,
-                  segundosEnTaps);
+    correrOrdenes(configDe(lector.config()), siguiente, salida, json, svg, hastaS, segundosEnTaps);
   }
   return lector.error();
 }
@@ -83,11 +82,10 @@ Sesion::Sesion(Config config, std::FILE* salida, bool json)
           json) {}
 
 Sesion::Sesion(Config config, Salida salida, bool json)
-    : mundo_(std::make_unique<sim::Mundo>(
-          sim::Opciones{.sistema = config.sistema,
-                        .accesibilidad = config.acceso,
-                        .historial = false,
-                        .medirTaps = config.medirTaps})),
+    : mundo_(std::make_unique<sim::Mundo>(sim::Opciones{.sistema = config.sistema,
+                                                        .accesibilidad = config.acceso,
+                                                        .historial = false,
+                                                        .medirTaps = config.medirTaps})),
       salida_(std::move(salida)),
       formato_(mundo_->raiz().string(), json) {
   // La línea de tiempo sale según ocurre y el mundo no guarda nada: la memoria no crece con la
@@ -290,7 +288,7 @@ void Sesion::dejarPanel() {
 
 void Sesion::dibujarGrafica(bool curva, const std::string& ruta) {
   bool bien = guardarTexto(ruta, curva ? svgCurva(graficas_) : svgDesplazamiento(graficas_));
-  nota("sesión", !bien  ? "no se pudo escribir " + ruta
+  nota("sesión", !bien   ? "no se pudo escribir " + ruta
                  : curva ? "curva dibujada en " + ruta + " (" +
                                std::to_string(graficas_.movimientos().size()) + " movimientos)"
                          : "desplazamiento dibujado en " + ruta + " (" +

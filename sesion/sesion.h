@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "mundo/anfitrion.h"
-#include "mundo/mundo.h"
 #include "graficas.h"
 #include "linea_tiempo.h"
+#include "mundo/anfitrion.h"
+#include "mundo/mundo.h"
 #include "mundo/usuario.h"
 #include "plataforma/ui.h"
 #include "plataforma/valores.h"

@@ -69,10 +69,11 @@ TEST(Graficas, LaMuescaSuavePorDefectoSonSusTrecePagosConSuValor) {
   pruebas::CarpetaTemporal carpeta;
   const auto svg = carpeta.ruta() / "muesca.svg";
   // Dos muescas separadas: la gráfica es la del último desplazamiento, no la suma.
-  const std::string salida = correrGuion("abrir-panel\nesperar 3\nmenu modo 2\nesperar 1\n"
-                                         "rueda 1\nesperar 1\nrueda 1\nesperar 0.5\n"
-                                         "grafica desplazamiento " +
-                                         svg.string() + "\n");
+  const std::string salida = correrGuion(
+      "abrir-panel\nesperar 3\nmenu modo 2\nesperar 1\n"
+      "rueda 1\nesperar 1\nrueda 1\nesperar 0.5\n"
+      "grafica desplazamiento " +
+      svg.string() + "\n");
   auto pixeles = numerosDe(salida, "a las aplicaciones: rueda .* píxeles (-?[0-9]+)/");
   ASSERT_EQ(pixeles.size(), 26u);
   std::vector<long> ultimos;
@@ -118,8 +119,9 @@ TEST(Graficas, EnModoLineasCadaMuescaEsUnTicConSusPixelesYLaInversionLosVuelve) 
 TEST(Graficas, LaCurvaEsLoQueLlegoFrenteALoQueMandoElRaton) {
   pruebas::CarpetaTemporal carpeta;
   const auto svg = carpeta.ruta() / "curva.svg";
-  std::string guion = "abrir-panel\nesperar 3\ncasilla curva\nesperar 0.5\npulsar guardar\n"
-                      "esperar 0.5\n";
+  std::string guion =
+      "abrir-panel\nesperar 3\ncasilla curva\nesperar 0.5\npulsar guardar\n"
+      "esperar 0.5\n";
   const std::vector<int> barrido = {1, 2, 3, 4, 6, 8, 10, 12};
   for (int d : barrido) guion += "mover " + std::to_string(d) + " 0\nesperar 0.01\n";
   guion += "grafica curva " + svg.string() + "\n";

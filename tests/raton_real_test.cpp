@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoRueda{"unaMuesca", {{1, 0}}, std::nullopt, {arriba}},
         CasoRueda{"tresDeUnaVezSonTresEventos", {{-3, 0}}, std::nullopt, {abajo, abajo, abajo}},
-        CasoRueda{"fraccionesQueSumanUna", {{0.25, 0}, {0.5, 0}, {0.25, 0}}, std::nullopt, {arriba}},
+        CasoRueda{
+            "fraccionesQueSumanUna", {{0.25, 0}, {0.5, 0}, {0.25, 0}}, std::nullopt, {arriba}},
         CasoRueda{"fraccionesQueNoLlegan", {{0.5, 0}, {0.4, 0}}, std::nullopt, {}},
         CasoRueda{"alVolverseLaFraccionDelOtroSentidoSeOlvida",
                   {{0.75, 0}, {-0.5, 0}, {-0.5, 0}},
@@ -65,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 0}, {0, 0}},
                   std::pair{0.0, -0.75},
                   {"rueda líneas 0/0 fijo 0/-6553 píxeles 0/-1 continuo en (400, 300)"}},
-        CasoRueda{"unaRuedaLocaNoLlenaLaCola", {{1e12, 0}}, std::nullopt,
+        CasoRueda{"unaRuedaLocaNoLlenaLaCola",
+                  {{1e12, 0}},
+                  std::nullopt,
                   std::vector<std::string>(64, arriba)},
         CasoRueda{"loQueNoEsUnNumeroNoEsNada", {{nan, nan}}, std::nullopt, {}}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
@@ -77,8 +80,8 @@ TEST(BotonesReales, MasAllaDelQuintoSonOtrosConSuNumeroYSinNumeroNoHayEvento) {
   raton.boton(7, false);
   raton.boton(32, true);
   raton.boton(-1, true);
-  EXPECT_THAT(entregados(mundo), ElementsAre("otro abajo botón 7 en (400, 300)",
-                                             "otro arriba botón 7 en (400, 300)"));
+  EXPECT_THAT(entregados(mundo),
+              ElementsAre("otro abajo botón 7 en (400, 300)", "otro arriba botón 7 en (400, 300)"));
   EXPECT_TRUE(raton.pulsados().empty());
 }
 
@@ -103,11 +106,11 @@ TEST(BotonesReales, MoverConUnBotonPulsadoEsSuArrastre) {
   raton.boton(0, true);
   raton.mover(1, 1);
   raton.mover(0, 0);
-  EXPECT_THAT(entregados(mundo), ElementsAre("movido delta 3,0 en (403, 300)",
-                                             "otro abajo botón 3 en (403, 300)",
-                                             "otro arrastrado botón 3 delta 0,2 en (403, 302)",
-                                             "izquierdo abajo botón 0 en (403, 302)",
-                                             "izquierdo arrastrado botón 0 delta 1,1 en (404, 303)"));
+  EXPECT_THAT(entregados(mundo),
+              ElementsAre("movido delta 3,0 en (403, 300)", "otro abajo botón 3 en (403, 300)",
+                          "otro arrastrado botón 3 delta 0,2 en (403, 302)",
+                          "izquierdo abajo botón 0 en (403, 302)",
+                          "izquierdo arrastrado botón 0 delta 1,1 en (404, 303)"));
 }
 
 // La ventana pierde el foco a media pulsación (un arrastre, un acorde): el mundo recibe la suelta

@@ -16,14 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "sesion/guion.h"
 #include "mundo/mundo.h"
 #include "plataforma/avisos.h"
 #include "plataforma/registro.h"
+#include "sesion/guion.h"
 #include "sesion/sesion.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// De los sanitizadores (GCC no trae la cabecera que la declara): lo reservado ahora por ellos.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -41,8 +42,8 @@ std::size_t memoriaEnUso() {
 // que se han entregado tantas repeticiones como dice un punto, llama a alLlegar.
 class GuionGenerado : public std::streambuf {
  public:
-  GuionGenerado(std::string cabecera, std::string cuerpo, long veces,
-                std::vector<long> puntos = {}, std::function<void(long)> alLlegar = {})
+  GuionGenerado(std::string cabecera, std::string cuerpo, long veces, std::vector<long> puntos = {},
+                std::function<void(long)> alLlegar = {})
       : actual_(std::move(cabecera)),
         cuerpo_(std::move(cuerpo)),
         veces_(veces),

@@ -76,9 +76,7 @@ struct Entrega {
   const std::int64_t* campos;  // todos (plataforma::numeroDeCampos), por número de campo
   // Lo que movió el ratón, si el evento salió de él: antes de que lo tocara ningún tap.
   std::optional<std::pair<std::int64_t, std::int64_t>> movimientoDelRaton;
-  std::int64_t campo(CampoEvento c) const {
-    return c < plataforma::numeroDeCampos ? campos[c] : 0;
-  }
+  std::int64_t campo(CampoEvento c) const { return c < plataforma::numeroDeCampos ? campos[c] : 0; }
 };
 
 // Texto breve de un evento: tipo, campos que importan a su tipo, banderas y posición.

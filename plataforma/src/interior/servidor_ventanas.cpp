@@ -102,8 +102,8 @@ void entregarAAplicaciones(EstadoMundo& m, const Evento& e,
                            std::optional<std::pair<std::int64_t, std::int64_t>> delRaton) {
   if (m.diarioLeido()) m.anotar("evento", "a las aplicaciones: " + describirEvento(e));
   if (m.alEntregar) {
-    m.alEntregar(sim::Entrega{m.agenda.ahora(), e.tipo, e.banderas, e.ubicacion, e.campos.data(),
-                              delRaton});
+    m.alEntregar(
+        sim::Entrega{m.agenda.ahora(), e.tipo, e.banderas, e.ubicacion, e.campos.data(), delRaton});
   }
   if (!m.opciones.historial) return;
   sim::EventoVisto visto{m.agenda.ahora(), e.tipo, e.banderas, e.ubicacion, {}};

@@ -16,7 +16,8 @@ int ponerAceleracionHid(ConexionHid conexion, const char* clave, double acelerac
   auto& m = interno::mundo();
   int codigo = conexion == 0 ? -1 : m.alrededor.hidRespuesta;
   interno::Proceso* quien = interno::procesoActual();
-  m.guardar(m.alrededor.aceleraciones,
+  m.guardar(
+      m.alrededor.aceleraciones,
       sim::AceleracionPuesta{m.agenda.ahora(), quien ? quien->pid : 0, clave, aceleracion, codigo});
   char texto[96];
   std::snprintf(texto, sizeof texto, "%s = %.2f (%s)", clave, aceleracion,

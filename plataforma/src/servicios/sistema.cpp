@@ -52,7 +52,7 @@ int abrirUrl(const UrlArchivo& url) {
                : esAplicacion(url.ruta()) ? 0
                                           : errorArchivoNoEncontrado;
   m.guardar(m.alrededor.abiertas,
-      sim::AplicacionAbierta{m.agenda.ahora(), p.pid, url.ruta(), codigo});
+            sim::AplicacionAbierta{m.agenda.ahora(), p.pid, url.ruta(), codigo});
   m.anotar("sistema", "abrir " + url.ruta() +
                           (codigo == 0 ? ": abierta" : ": error " + std::to_string(codigo)));
   return codigo;

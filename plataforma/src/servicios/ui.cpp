@@ -159,9 +159,8 @@ int PanelAbrir::ejecutarModal(const std::string& directorio, const std::string&,
   auto& a = interno::mundo().alrededor;
   std::optional<std::string> r;
   if (a.preguntaPanelAbrir) {
-    r = a.preguntaPanelAbrir(
-        sim::PanelAbrirVisto{interno::mundo().agenda.ahora(), directorio, tipos, carpetas_,
-                             multiple_, std::nullopt});
+    r = a.preguntaPanelAbrir(sim::PanelAbrirVisto{interno::mundo().agenda.ahora(), directorio,
+                                                  tipos, carpetas_, multiple_, std::nullopt});
   } else if (!a.respuestasPanelAbrir.empty()) {
     r = a.respuestasPanelAbrir.front();
     a.respuestasPanelAbrir.pop_front();

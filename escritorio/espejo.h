@@ -1,0 +1,82 @@
+// El espejo del panel: widgets de Qt de verdad que copian el modelo de vistas del panel cargado
+// en la sesión, y llevan lo que hace la persona (clics, arrastres, menús, teclas, respuestas a
+// la hoja) por las mismas acciones del usuario simulado que usan los guiones y las pruebas.
+//
+//   modelo -> widgets: refrescar() compara cada vista con su widget y cambia sólo lo distinto,
+//                      sin mandar las señales de usuario de los widgets.
+//   widgets -> modelo: cada acción de la persona corre en el proceso del anfitrión
+//                      (Sesion::enPanel), luego se refresca y se avisa con tocado().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "plataforma/ui.h"
+#include "sesion/sesion.h"
+
+namespace escritorio {
+
+class Hoja;
+struct Reflejo;
+
+class Espejo : public QObject {
+  Q_OBJECT
+ public:
+  // Hace los widgets de la vista principal del panel de la sesión dentro de lienzo (del tamaño
+  // de la vista). lienzo ha de estar en una ventana: las hojas se abren sobre ella.
+  Espejo(sesion::Sesion& sesion, QWidget* lienzo);
+  ~Espejo() override;
+
+  // Del modelo a los widgets, y la hoja. Si el anfitrión soltó el panel (o cargó otro), los
+  // widgets se quitan: ya no hay modelo que copiar.
+  void refrescar();
+  QWidget* widget(std::string_view identificador) const;    // nulo si no hay
+  QWidget* widgetDe(const plataforma::ui::Vista* v) const;  // nulo si no hay
+  std::size_t controles() const;  // cuántas vistas del modelo tienen widget
+  QDialog* hojaAbierta() const;   // el diálogo de la hoja que se ve ahora, o nulo
+  // Cuántos cambios ha hecho refrescar en los widgets, desde el principio: sin nada nuevo en el
+  // modelo, refrescar no cambia nada.
+  std::uint64_t escrituras() const { return escrituras_; }
+
+ signals:
+  void tocado();  // tras cada acción de la persona que ha entrado en el mundo
+
+ protected:
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+ private:
+  void construir(plataforma::ui::Vista& padre, QWidget* widgetPadre);
+  void conectar(Reflejo& r);
+  void conectarDeslizador(Reflejo& r);
+  // La acción de la persona en el mundo, luego refrescar y tocado().
+  void actuar(const std::function<void(plataforma::ui::PanelPreferencias&)>& f);
+  bool tecla(QEvent* evento);
+  bool vigente() const;
+  void desmontar();
+  void refrescarHoja();
+  void cerrarHoja();
+  void responderHoja(int indice);
+
+  sesion::Sesion& sesion_;
+  QPointer<QWidget> lienzo_;
+  const plataforma::ui::PanelPreferencias* panel_;
+  int carga_;  // las vistas pedidas por el anfitrión al hacer el espejo
+  std::vector<std::unique_ptr<Reflejo>> reflejos_;  // en el orden del modelo
+  std::map<std::string, Reflejo*, std::less<>> porIdentificador_;
+  std::map<const plataforma::ui::Vista*, Reflejo*> porVista_;
+  QPointer<Hoja> hoja_;
+  const plataforma::ui::Alerta* hojaModelo_ = nullptr;
+  std::uint64_t escrituras_ = 0;
+};
+
+}  // namespace escritorio
