@@ -32,15 +32,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-QApplication& aplicacion() {
-  static int argc = 1;
-  static char nombre[] = "pruebas_mesa";
-  static char* argv[] = {nombre, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 // Una línea de guion sobre los controles del panel, como la haría el usuario.
 void orden(sesion::Sesion& s, const std::string& linea) {
   std::istringstream entrada(linea + "\n");
@@ -50,12 +41,7 @@ void orden(sesion::Sesion& s, const std::string& linea) {
   o->hacer(s);
 }
 
-// La aplicación, antes que cualquier miembro que sea una ventana.
-struct ConAplicacion {
-  ConAplicacion() { aplicacion(); }
-};
-
-class MesaSinPantalla : public ::testing::Test, private ConAplicacion {
+class MesaSinPantalla : public ::testing::Test {
  protected:
   MesaSinPantalla() {
     sesion_.abrirPanel();
@@ -368,3 +354,11 @@ TEST(TeclasMesa, NombreDeCadaPulsacion) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // Sin pantalla: la prueba corre igual en cualquier máquina.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
