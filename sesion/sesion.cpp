@@ -85,9 +85,8 @@ Sesion::Sesion(Config config, std::FILE* salida, bool json)
           json) {}
 
 Sesion::Sesion(Config config, Salida salida, bool json)
-    : mundo_(std::make_unique<sim::Mundo>(
-          sim::Opciones{
-              .sistema = config.sistema, .accesibilidad = config.acceso, .historial = false})),
+    : mundo_(std::make_unique<sim::Mundo>(sim::Opciones{
+          .sistema = config.sistema, .accesibilidad = config.acceso, .historial = false})),
       salida_(std::move(salida)),
       formato_(mundo_->raiz().string(), json) {
   // La línea de tiempo sale según ocurre y el mundo no guarda nada: la memoria no crece con la
@@ -254,15 +253,16 @@ void Sesion::abrirPanel() {
   vigilar();
 }
 
-void Sesion::dejarPanel() {
+std::optional<bool> Sesion::dejarPanel() {
   std::optional<bool> r = anfitrion_->dejar();
   vigilar();
   if (!r) {
     esperandoSalida_ = true;
     nota("sesión", "el panel pide esperar: pregunta antes de dejarse");
-    return;
+    return r;
   }
   nota("sesión", *r ? "se deja el panel" : "el panel no se deja");
+  return r;
 }
 
 void Sesion::dibujar(const std::string& ruta) {

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "linea_tiempo.h"
 #include "mundo/anfitrion.h"
 #include "mundo/mundo.h"
-#include "linea_tiempo.h"
 #include "mundo/usuario.h"
 #include "plataforma/ui.h"
 #include "plataforma/valores.h"
@@ -75,7 +75,9 @@ class Sesion {
   void aMano(const std::function<void()>& f);
 
   void abrirPanel();
-  void dejarPanel();
+  // Lo que respondió el panel: si se deja; nada si pidió esperar (su respuesta llega después,
+  // en respuestaSalida del panel).
+  std::optional<bool> dejarPanel();
   void dibujar(const std::string& ruta);
 
   void anunciar(int linea, const std::string& texto);
