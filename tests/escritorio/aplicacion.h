@@ -1,4 +1,5 @@
-// La aplicación de Qt de las pruebas de la ventana, sin pantalla (offscreen) si no se dice otra.
+// La aplicación de Qt de las pruebas de la ventana, siempre sin pantalla (offscreen): no dependen
+// de que haya un servidor X.
 #pragma once
 
 #include <QApplication>
@@ -9,7 +10,7 @@ inline QApplication& aplicacion() {
   static int argc = 1;
   static char nombre[] = "pruebas_escritorio";
   static char* argv[] = {nombre, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   // No se destruye: al salir del programa, sus dispositivos ya no tendrían con qué deshacerse.
   static QApplication* app = new QApplication(argc, argv);
   return *app;

@@ -90,10 +90,11 @@ class RelojEnTiempoReal : public ::testing::Test {
     return n;
   }
 
+  // Antes que la sesión: ella escribe líneas desde su constructor.
   double pared_ = 0;
+  std::vector<Linea> lineas_;
   Reloj reloj_;
   sesion::Sesion sesion_;
-  std::vector<Linea> lineas_;
 };
 
 // Con el agente en marcha y nada que se mueva, el temporizador sólo despierta por lo que vence
