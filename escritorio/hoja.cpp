@@ -1,6 +1,8 @@
 #include "escritorio/hoja.h"
 
 #include <QHBoxLayout>
+#include <QMainWindow>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace escritorio {
@@ -48,11 +50,30 @@ Hoja::Hoja(const plataforma::ui::Alerta& alerta, QWidget* ventana)
     botones_.push_back(b);
     fila->insertWidget(1, b);  // tras el hueco: el primero queda a la derecha
   }
+  // Como una hoja: pegada arriba en medio de su ventana, con un borde (sin gestor de ventanas
+  // tampoco tendría marco).
+  setObjectName("hoja");
+  setStyleSheet("QDialog#hoja { border: 1px solid #8a8a8a; background: #ececec; }");
+  setMinimumWidth(420);
   auto* columna = new QVBoxLayout(this);
+  columna->setContentsMargins(20, 16, 20, 14);
   columna->addWidget(mensaje_);
   columna->addWidget(informativo_);
   columna->addLayout(fila);
   if (!botones_.empty()) botones_.front()->setFocus();
+}
+
+void Hoja::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  QWidget* v = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (v == nullptr) return;
+  // Sobre lo que ocupa el centro de la ventana (el panel), no sobre sus paneles acoplados.
+  QWidget* centro = v;
+  if (auto* principal = qobject_cast<QMainWindow*>(v); principal && principal->centralWidget()) {
+    centro = principal->centralWidget();
+  }
+  const QPoint esquina = centro->mapToGlobal(QPoint(0, 0));
+  move(esquina.x() + (centro->width() - width()) / 2, esquina.y());
 }
 
 void Hoja::pulsado(int indice) {

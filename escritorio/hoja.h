@@ -34,6 +34,7 @@ class Hoja : public QDialog {
  protected:
   // Escape (o cerrar la ventana): el botón "Cancelar", si la hoja lo tiene; si no, nada.
   void reject() override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void pulsado(int indice);

@@ -4,7 +4,9 @@
 set -euo pipefail
 
 paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libxml2-dev clang-format nlohmann-json3-dev)
+  libbenchmark-dev libxml2-dev clang-format nlohmann-json3-dev
+  # La ventana (vadrilo-escritorio) y su prueba en un servidor X de verdad.
+  qt6-base-dev libxcb1-dev xvfb xdotool imagemagick x11-utils python3)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")

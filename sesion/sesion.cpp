@@ -275,15 +275,16 @@ void Sesion::abrirPanel() {
   vigilar();
 }
 
-void Sesion::dejarPanel() {
+std::optional<bool> Sesion::dejarPanel() {
   std::optional<bool> r = anfitrion_->dejar();
   vigilar();
   if (!r) {
     esperandoSalida_ = true;
     nota("sesión", "el panel pide esperar: pregunta antes de dejarse");
-    return;
+    return r;
   }
   nota("sesión", *r ? "se deja el panel" : "el panel no se deja");
+  return r;
 }
 
 void Sesion::dibujarGrafica(bool curva, const std::string& ruta) {

@@ -79,7 +79,9 @@ class Sesion {
   void aMano(const std::function<void()>& f);
 
   void abrirPanel();
-  void dejarPanel();
+  // Lo que respondió el panel: si se deja; nada si pidió esperar (su respuesta llega después,
+  // en respuestaSalida del panel).
+  std::optional<bool> dejarPanel();
   void dibujar(const std::string& ruta);
   // Las gráficas de lo entregado hasta ahora, en SVG: la del último desplazamiento o la curva.
   void dibujarGrafica(bool curva, const std::string& ruta);

@@ -1,0 +1,38 @@
+// El mapa de los controles en pantalla: identificador -> rectángulo global de cada uno, en un
+// archivo JSON que se reescribe entero (cambio de nombre atómico) sólo cuando cambia. Quien
+// mueve el ratón de verdad (la prueba con xdotool) sabe así dónde hacer clic.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace escritorio {
+
+class MapaControles {
+ public:
+  explicit MapaControles(std::string ruta) : ruta_(std::move(ruta)) {}
+
+  struct Control {
+    std::string identificador;
+    const QWidget* widget;
+  };
+  // Los visibles de esos controles; false si hacía falta escribir y no se pudo.
+  bool actualizar(const std::vector<Control>& controles);
+  // El texto del último mapa escrito.
+  const std::string& texto() const { return ultimo_; }
+
+ private:
+  std::string ruta_;
+  std::string ultimo_;
+};
+
+// El texto JSON del mapa (sin escribirlo): un objeto con {"x","y","ancho","alto"} por control y,
+// si lo tiene, el "texto" que enseña (el de un botón o una casilla) y, en un deslizador, el
+// rectángulo de su "mando".
+std::string textoMapa(const std::vector<MapaControles::Control>& controles);
+
+}  // namespace escritorio

@@ -1,0 +1,87 @@
+// El reloj de la ventana: el tiempo virtual del mundo va al paso del de la pared (virtual =
+// v0 + (pared - p0)). Un temporizador de un solo disparo despierta a la hora de lo próximo
+// agendado, corre la agenda hasta ahora y se vuelve a armar: nunca se sondea.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace sim {
+class Mundo;
+}
+
+namespace escritorio {
+
+class Reloj : public QObject {
+  Q_OBJECT
+
+ public:
+  // Segundos de un reloj monótono de la pared; las pruebas dan uno propio y no esperan nada.
+  using Pared = std::function<double()>;
+  static Pared paredReal();
+
+  explicit Reloj(Pared pared = paredReal(), QObject* padre = nullptr);
+
+  // Lleva este mundo desde ahora (nulo: ninguno): su hora de ahora es la de la pared de ahora.
+  void llevar(sim::Mundo* mundo);
+  // Lo que se hace tras cada vez que corre la agenda (refrescar la ventana).
+  void trasCadaPaso(std::function<void()> f) { trasPaso_ = std::move(f); }
+
+  double ahoraVirtual() const;
+  // Arma el temporizador para lo próximo agendado (o lo para si no hay nada): tras cada acción
+  // del usuario, que puede haber agendado algo.
+  void planificar();
+  // Corre la agenda hasta ahora sin esperar al temporizador: antes de que llegue una acción del
+  // usuario, para que ocurra a su hora. No hace nada si el mundo está ocupado.
+  void ponerAlDia();
+
+  // Mientras viva, el mundo está dentro de una llamada (un diálogo modal con su propio bucle de
+  // eventos): el temporizador no lo toca. Quien llamó al mundo vuelve a planificar al acabar.
+  class Ocupado {
+   public:
+    explicit Ocupado(Reloj& r);
+    ~Ocupado();
+    Ocupado(const Ocupado&) = delete;
+    Ocupado& operator=(const Ocupado&) = delete;
+
+   private:
+    Reloj& reloj_;
+  };
+  bool ocupado() const { return ocupado_ > 0; }
+
+  // La hora virtual para la que está armado el temporizador; nada si no lo está.
+  std::optional<double> armadoPara() const { return armado_; }
+  // Los milisegundos con los que se armó la última vez.
+  int intervaloMs() const { return temporizador_.interval(); }
+  std::uint64_t despertares() const { return despertares_; }
+
+  // Cuánto tarde corrió cada despertar respecto de la hora virtual a la que vencía lo suyo.
+  struct Retrasos {
+    std::uint64_t cuantos = 0;
+    double maximoS = 0, mediaS = 0;
+  };
+  Retrasos retrasos() const;
+
+ public slots:
+  // Lo que hace el temporizador al vencer (y las pruebas, con su propia pared).
+  void despertar();
+
+ private:
+  void correrHasta(double t);
+
+  Pared pared_;
+  sim::Mundo* mundo_ = nullptr;
+  double v0_ = 0, p0_ = 0;
+  std::function<void()> trasPaso_;
+  QTimer temporizador_;
+  std::optional<double> armado_;
+  int ocupado_ = 0;
+  std::uint64_t despertares_ = 0;
+  std::uint64_t retrasados_ = 0;
+  double retrasoMaximoS_ = 0, retrasoTotalS_ = 0;
+};
+
+}  // namespace escritorio

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""La ventana entera en un servidor X de verdad (Xvfb, en una pantalla libre), con ratón y teclado
+de verdad (xdotool): lo que hace el usuario ha de llegar al mundo simulado, y se ve en su línea
+de tiempo. Deja una captura de la pantalla. Sin servidor X que arrancar, se salta (77).
+
+uso: de_punta_a_punta.py PROGRAMA CAPTURA.png
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SALTAR = 77
+PLAZO_S = 30  # lo más que se espera a que algo ocurra; nada se espera si ya ocurrió
+
+
+def fallo(mensaje):
+    print("FALLO: " + mensaje, file=sys.stderr)
+    sys.exit(1)
+
+
+def esperar(condicion, que):
+    """Espera (con un plazo) a que la condición se cumpla y devuelve lo que dio."""
+    limite = time.monotonic() + PLAZO_S
+    while time.monotonic() < limite:
+        r = condicion()
+        if r:
+            return r
+        time.sleep(0.05)
+    fallo("no llegó: " + que)
+
+
+def arrancar_xvfb(carpeta):
+    if shutil.which("Xvfb") is None:
+        print("SALTADA: no hay Xvfb con que arrancar un servidor X", file=sys.stderr)
+        sys.exit(SALTAR)
+    lectura, escritura = os.pipe()
+    registro = open(os.path.join(carpeta, "xvfb.log"), "w")
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(escritura), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
+        pass_fds=(escritura,), stdout=registro, stderr=registro)
+    os.close(escritura)
+    with os.fdopen(lectura) as f:
+        numero = f.readline().strip()
+    if not numero:
+        xvfb.wait()
+        print("SALTADA: el servidor X no arranca (véase xvfb.log)", file=sys.stderr)
+        sys.exit(SALTAR)
+    return xvfb, ":" + numero
+
+
+class Pantalla:
+    def __init__(self, display, mapa, linea):
+        self.entorno = dict(os.environ, DISPLAY=display)
+        self.mapa = mapa
+        self.linea = linea
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.entorno, check=True)
+
+    def controles(self):
+        try:
+            with open(self.mapa) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def control(self, identificador):
+        return esperar(lambda: (self.controles() or {}).get(identificador),
+                       "el control «%s» en el mapa" % identificador)
+
+    @staticmethod
+    def centro(r):
+        return str(r["x"] + r["ancho"] // 2), str(r["y"] + r["alto"] // 2)
+
+    def clic(self, identificador):
+        self.xdotool("mousemove", *self.centro(self.control(identificador)), "click", "1")
+
+    def arrastrar(self, identificador, dx):
+        """Agarra el mando del deslizador y lo lleva dx píxeles en varios pasos."""
+        x, y = map(int, self.centro(self.control(identificador)["mando"]))
+        self.xdotool("mousemove", str(x), str(y), "mousedown", "1")
+        for i in range(1, 6):
+            self.xdotool("mousemove", str(x + dx * i // 5), str(y))
+        self.xdotool("mouseup", "1")
+
+    def texto(self):
+        try:
+            with open(self.linea, encoding="utf-8") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def esperar_linea(self, patron, que, desde=0):
+        """La primera línea de tiempo (después de la posición desde) que casa con el patrón."""
+        def buscar():
+            return re.compile(patron, re.M).search(self.texto(), desde)
+        return esperar(buscar, que)
+
+
+def main():
+    if len(sys.argv) != 3:
+        fallo(__doc__)
+    programa, captura = sys.argv[1], sys.argv[2]
+    carpeta = tempfile.mkdtemp(prefix="vadrilo-escritorio-")
+    xvfb, display = arrancar_xvfb(carpeta)
+    proceso = None
+    try:
+        mapa = os.path.join(carpeta, "controles.json")
+        linea = os.path.join(carpeta, "linea.txt")
+        p = Pantalla(display, mapa, linea)
+        entorno = dict(p.entorno, XDG_RUNTIME_DIR=carpeta)
+        entorno.pop("QT_QPA_PLATFORM", None)
+        entorno.pop("WAYLAND_DISPLAY", None)
+        proceso = subprocess.Popen(
+            [programa, "--linea-de-tiempo", linea, "--controles", mapa, "--estadisticas"],
+            env=entorno, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        p.control("invertirV")
+        ventana = subprocess.run(
+            ["xdotool", "search", "--sync", "--name", "^Preferencias del Sistema$"],
+            env=p.entorno, check=True, capture_output=True, text=True).stdout.split()[0]
+        p.xdotool("windowfocus", "--sync", ventana)
+        # El arranque del guion de por defecto: el panel arranca el agente, que responde.
+        p.esperar_linea(r"estado «Agente Vadrilo .* funcionando\.»", "el agente funcionando")
+
+        # Una casilla.
+        p.clic("invertirV")
+        m = p.esperar_linea(r"preferencias .*InvertirVertical = true", "InvertirVertical escrita")
+
+        # Un arrastre del deslizador de la duración: la preferencia, el aviso de recargar y el
+        # resumen del agente con la duración nueva.
+        # El deslizador es continuo: cada paso del arrastre escribe; cuenta el último.
+        p.arrastrar("duracion", 60)
+        desde = m.end()
+        m = p.esperar_linea(r"preferencias +DuracionSuaveMs = (\d+)", "la duración escrita", desde)
+        m = p.esperar_linea(r"publica org\.vadrilo\.Vadrilo\.recargar", "el aviso de recargar",
+                            m.end())
+
+        def resumen_con_la_ultima():
+            texto = p.texto()
+            escritas = list(re.finditer(r"preferencias +DuracionSuaveMs = (\d+)", texto[desde:]))
+            if not escritas:
+                return None
+            ultima = escritas[-1]
+            return re.compile(r"VadriloAgent\[\d+\] <nota>: Vadrilo: ajustes: .* suave \d+ px %s ms"
+                              % ultima.group(1), re.M).search(texto, desde + ultima.end())
+        m = esperar(resumen_con_la_ultima, "el agente con la duración nueva")
+        if re.search(r"suave \d+ px 160 ms", m.group(0)):
+            fallo("la duración no cambió")
+
+        # Un menú de acción: se abre con un clic y se elige con el teclado (buscando por el
+        # título, como en cualquier menú): Dashboard, la acción 9.
+        p.clic("accion1")
+        p.xdotool("type", "--delay", "50", "Dash")
+        p.xdotool("key", "Return")
+        m = p.esperar_linea(r"preferencias +Boton1Accion = 9$", "la acción del botón elegida",
+                            m.end())
+
+        # Una prueba del puntero, y "Mostrar todo" en medio: la hoja pregunta.
+        p.clic("controlarPuntero")
+        m = p.esperar_linea(r"ControlarPuntero = true", "el puntero controlado", m.end())
+        p.arrastrar("velocidad", 50)
+        m = p.esperar_linea(r"publica org\.vadrilo\.Vadrilo\.prueba", "la prueba empezada",
+                            m.end())
+        p.clic("mostrarTodo")
+        m = p.esperar_linea(r"hoja +«¿Guardar los cambios del puntero\?»", "la hoja abierta",
+                            m.end())
+        p.esperar_linea(r"el panel pide esperar", "el panel que pide esperar", m.start())
+        descartar = esperar(lambda: next((k for k, v in (p.controles() or {}).items()
+                                          if k.startswith("hoja.") and v.get("texto") ==
+                                          "Descartar"), None), "el botón «Descartar» de la hoja")
+        subprocess.run(["import", "-window", "root", captura], env=p.entorno, check=True)
+        p.clic(descartar)
+        m = p.esperar_linea(r"sesión +se deja el panel", "el panel dejado", m.end())
+        p.control("todos.vadrilo")
+
+        # Otra vez en el panel, otra prueba, y salir en medio: se cierra al responder la hoja.
+        p.clic("todos.vadrilo")
+        p.control("controlarPuntero")
+        p.clic("controlarPuntero")
+        m = p.esperar_linea(r"ControlarPuntero = true", "el puntero controlado otra vez", m.end())
+        p.arrastrar("velocidad", -40)
+        m = p.esperar_linea(r"publica org\.vadrilo\.Vadrilo\.prueba", "la segunda prueba",
+                            m.end())
+        p.xdotool("key", "ctrl+q")
+        m = p.esperar_linea(r"hoja +«¿Guardar", "la hoja al salir", m.end())
+        if proceso.poll() is not None:
+            fallo("la ventana se cerró sin esperar a la hoja")
+        guardar = esperar(lambda: next((k for k, v in (p.controles() or {}).items()
+                                        if k.startswith("hoja.") and v.get("texto") ==
+                                        "Guardar"), None), "el botón «Guardar» de la hoja")
+        p.clic(guardar)
+        try:
+            salida, errores = proceso.communicate(timeout=PLAZO_S)
+        except subprocess.TimeoutExpired:
+            fallo("la ventana no se cerró tras responder la hoja")
+        if proceso.returncode != 0:
+            fallo("el programa salió con %d: %s" % (proceso.returncode, errores))
+        texto = p.texto()
+        m = p.esperar_linea(r"sesión +se deja el panel", "el panel dejado al salir", m.end())
+        for patron, que in [(r"se cierra la sesión", "la sesión cerrada al salir"),
+                            (r"VadriloAgent\[\d+\] terminado", "el agente terminado al salir")]:
+            if not re.search(patron, texto[m.end():]):
+                fallo("no llegó: " + que)
+        if not re.search(r"^vadrilo-escritorio: despertares \d+; retraso al despertar: máximo",
+                         salida, re.M):
+            fallo("sin la línea de --estadisticas: " + salida)
+        print(salida.strip())
+        print("captura en " + captura)
+        print("1 passed, 0 failed")
+    finally:
+        if proceso is not None and proceso.poll() is None:
+            proceso.kill()
+            proceso.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(carpeta, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
