@@ -16,11 +16,15 @@ int uso(std::FILE* f) {
                "uso: vadrilo-escritorio [--sistema 10.4|10.5] [--sin-acceso]\n"
                "                        [--linea-de-tiempo RUTA] [--controles RUTA] "
                "[--estadisticas]\n"
+               "                        [--mesa] [--mesa-estado RUTA]\n"
                "  --sistema          el sistema con el que arranca el mundo (10.5 si no)\n"
                "  --sin-acceso       sin acceso para dispositivos de ayuda al arrancar\n"
                "  --linea-de-tiempo  añade también cada línea de la línea de tiempo a RUTA\n"
                "  --controles        escribe en RUTA (JSON) dónde está cada control en pantalla\n"
-               "  --estadisticas     al salir, los despertares del reloj y sus retrasos\n");
+               "  --estadisticas     al salir, los despertares del reloj y sus retrasos\n"
+               "  --mesa             abre también la mesa de pruebas al arrancar\n"
+               "  --mesa-estado      escribe en RUTA (JSON) lo que enseña la mesa de pruebas cada "
+               "vez que cambia\n");
   return f == stderr ? 2 : 0;
 }
 
@@ -35,7 +39,8 @@ std::string leer(int argc, char** argv, Argumentos& a) {
   a.qt.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    bool conValor = arg == "--sistema" || arg == "--linea-de-tiempo" || arg == "--controles";
+    bool conValor = arg == "--sistema" || arg == "--linea-de-tiempo" || arg == "--controles" ||
+                    arg == "--mesa-estado";
     if (conValor && i + 1 == argc) return arg + ": falta su valor";
     if (arg == "--sistema") {
       std::string s = argv[++i];
@@ -47,6 +52,10 @@ std::string leer(int argc, char** argv, Argumentos& a) {
       a.opciones.lineaDeTiempo = argv[++i];
     } else if (arg == "--controles") {
       a.opciones.controles = argv[++i];
+    } else if (arg == "--mesa") {
+      a.opciones.mesa = true;
+    } else if (arg == "--mesa-estado") {
+      a.opciones.estadoMesa = argv[++i];
     } else if (arg == "--estadisticas") {
       a.estadisticas = true;
     } else if (arg.rfind("--", 0) == 0) {

@@ -75,6 +75,8 @@ std::string textoMapa(const std::vector<MapaControles::Control>& controles) {
     if (auto* b = qobject_cast<const QAbstractButton*>(c.widget); b != nullptr) {
       s += ", \"texto\": ";
       cadena(s, b->text().remove('&').toStdString());
+      // Una casilla dice también si está marcada: así se ve que sigue al modelo del panel.
+      if (b->isCheckable()) s += b->isChecked() ? ", \"marcada\": true" : ", \"marcada\": false";
     }
     s += "}";
   }

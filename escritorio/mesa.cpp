@@ -17,7 +17,7 @@ namespace escritorio {
 
 namespace {
 
-constexpr double anchoPagina = 440, altoPagina = 560;
+constexpr double anchoPagina = 520, altoPagina = 560;
 
 nlohmann::json rectangulo(const QWidget& w) {
   const QPoint origen = w.mapToGlobal(QPoint(0, 0));
@@ -93,7 +93,7 @@ void Mesa::construir() {
   derecha->addWidget(desplazamientoGrafica_, 1);
   derecha->addWidget(curvaGrafica_, 1);
   fila->addLayout(derecha, 1);
-  resize(1260, 640);
+  resize(1320, 640);
 }
 
 void Mesa::enlazar(Enlace enlace) {

@@ -18,15 +18,15 @@ using namespace plataforma;
 constexpr int numeroParrafos = 150;
 
 constexpr std::array<std::string_view, 12> frases = {
-    "La rueda baja la página lo que dice el evento que llega, no lo que giró la persona.",
+    "La rueda baja la página lo que dice el evento, no lo que giró la persona.",
     "Cada muesca suave se reparte en tics de un sesentavo de segundo.",
     "Con las líneas por muesca, un evento trae varias líneas de una vez.",
     "El cursor dibujado sólo se mueve con los deltas que llegaron.",
-    "Un botón que hace de atrás llega como una tecla con su modificador.",
+    "Un botón que hace de atrás llega como una tecla con ⌘.",
     "Las marcas se apagan solas en segundo y medio.",
     "Si la ventana pierde el foco, nada se queda pulsado en el mundo.",
     "La curva propia cambia lo que sale frente a lo que entra.",
-    "El acorde de los cuatro modificadores deshace la prueba del puntero.",
+    "El acorde de los cuatro modificadores deshace la prueba.",
     "Un dispositivo preciso manda píxeles en un evento continuo.",
     "La página no sabe nada del ratón: sólo de las aplicaciones.",
     "Los párrafos están numerados para ver cuánto se ha bajado.",

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace escritorio {
 
@@ -38,14 +39,15 @@ PaginaMesa::PaginaMesa(const Demostracion& demo, std::function<double()> ahora, 
 
 void PaginaMesa::cambiado() {
   update();
-  if (!animacion_.isActive() && !demo_.marcasVivas(ahora_()).empty()) animacion_.start();
+  vivas_ = demo_.marcasVivas(ahora_()).size();
+  if (!animacion_.isActive() && vivas_ > 0) animacion_.start();
 }
 
 void PaginaMesa::animar() {
   update();
-  if (!demo_.marcasVivas(ahora_()).empty()) return;
-  animacion_.stop();
-  emit apagadas();
+  const std::size_t vivas = demo_.marcasVivas(ahora_()).size();
+  if (vivas == 0) animacion_.stop();
+  if (vivas < std::exchange(vivas_, vivas)) emit apagadas();
 }
 
 void PaginaMesa::paintEvent(QPaintEvent*) {
@@ -58,7 +60,7 @@ void PaginaMesa::paintEvent(QPaintEvent*) {
   const double d = demo_.desplazamiento();
   const auto primera = static_cast<std::size_t>(std::max(0.0, std::floor(d / alto)));
   QFont normal = p.font();
-  normal.setPointSizeF(10);
+  normal.setPointSizeF(9.5);
   QFont negrita = normal;
   negrita.setBold(true);
   for (std::size_t i = primera; i < lineas.size(); ++i) {

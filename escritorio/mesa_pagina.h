@@ -23,7 +23,7 @@ class PaginaMesa : public QWidget {
   bool animando() const { return animacion_.isActive(); }
 
  signals:
-  // La última marca se apagó: lo que se ve cambió sin que llegara nada.
+  // Alguna marca se apagó: lo que se ve cambió sin que llegara nada.
   void apagadas();
 
  public slots:
@@ -39,6 +39,7 @@ class PaginaMesa : public QWidget {
   const Demostracion& demo_;
   std::function<double()> ahora_;
   QTimer animacion_;
+  std::size_t vivas_ = 0;  // las marcas vivas en el último paso
 };
 
 }  // namespace escritorio

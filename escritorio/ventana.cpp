@@ -13,9 +13,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <utility>
 
 #include "escritorio/linea_tiempo_panel.h"
 #include "escritorio/mapa_controles.h"
+#include "escritorio/mesa.h"
 #include "escritorio/mundo_panel.h"
 #include "escritorio/ordenes_mundo.h"
 #include "espejo.h"
@@ -35,6 +37,7 @@ Ventana::Ventana(Opciones opciones, Reloj::Pared pared, QWidget* padre)
                  opciones_.lineaDeTiempo.c_str());
   }
   reloj_->trasCadaPaso([this] { trasPaso(); });
+  mesaAlCrear_ = opciones_.mesa;
   // Cada pulsación del usuario llega al mundo a su hora: antes se corre la agenda hasta ahora.
   qApp->installEventFilter(this);
   crearMundo();
@@ -53,6 +56,9 @@ void Ventana::construir() {
   mostrarTodo_ = barra->addAction("Mostrar todo");
   mostrarTodo_->setObjectName("mostrarTodo");
   connect(mostrarTodo_, &QAction::triggered, this, &Ventana::mostrarTodo);
+  abrirMesa_ = barra->addAction("Mesa de pruebas");
+  abrirMesa_->setObjectName("abrirMesa");
+  connect(abrirMesa_, &QAction::triggered, this, &Ventana::abrirMesa);
   // Salir (Ctrl+Q) es cerrar la ventana: deja el panel antes.
   auto* salir = new QAction("Salir", this);
   salir->setShortcut(QKeySequence::Quit);
@@ -128,11 +134,18 @@ void Ventana::crearMundo() {
   sesion_->abrirPanel();
   paginas_->setCurrentWidget(paginaPanel_);
   trasAccion();
+  if (std::exchange(mesaAlCrear_, false)) abrirMesa();
 }
 
 void Ventana::acabarMundo() {
   if (!sesion_) return;
   espejo_.reset();
+  // La mesa sigue a una sesión: se deshace antes que ella (soltando en el mundo lo pulsado).
+  if (mesa_) {
+    mesaAlCrear_ = mesa_->isVisible();
+    mesa_->close();
+    mesa_.reset();
+  }
   panelVisto_ = nullptr;
   vistasVistas_ = -1;
   esperandoDejar_ = false;
@@ -246,6 +259,22 @@ void Ventana::sesionUsuario(bool abrir) {
   trasAccion();
 }
 
+// La mesa de pruebas, en su propia ventana: sus gestos llegan al mundo a su hora (el reloj lo
+// pone al día antes) y después se planifica lo que hayan agendado; sus marcas se apagan con la
+// hora virtual de la pared.
+void Ventana::abrirMesa() {
+  if (!mesa_) {
+    mesa_ = std::make_unique<Mesa>(*sesion_, this);
+    mesa_->enlazar({.ahora = [this] { return reloj_->ahoraVirtual(); },
+                    .ponerAlDia = [this] { reloj_->ponerAlDia(); },
+                    .planificar = [this] { trasAccion(); }});
+    if (!opciones_.estadoMesa.empty()) mesa_->escribirEstadoEn(opciones_.estadoMesa);
+  }
+  mesa_->show();
+  mesa_->raise();
+  mesa_->activateWindow();
+}
+
 void Ventana::closeEvent(QCloseEvent* e) {
   // Cerrar la ventana deja el panel, como "Mostrar todo": si pregunta, se cierra al responder.
   if (enTodos() || sesion_->panel() == nullptr) {
@@ -333,6 +362,7 @@ void Ventana::actualizarMapa() {
   controles.push_back(
       {"mostrarTodo", findChild<QToolBar*>("barra")->widgetForAction(mostrarTodo_)});
   controles.push_back({"todos.vadrilo", vadrilo_});
+  controles.push_back({"abrirMesa", findChild<QToolBar*>("barra")->widgetForAction(abrirMesa_)});
   for (QWidget* w : mundoPanel_->findChildren<QWidget*>()) {
     if (w->objectName().startsWith("mundo."))
       controles.push_back({w->objectName().toStdString(), w});

@@ -24,6 +24,7 @@ namespace escritorio {
 class Espejo;
 class LineaTiempoPanel;
 class MapaControles;
+class Mesa;
 class MundoPanel;
 
 class Ventana : public QMainWindow {
@@ -35,6 +36,8 @@ class Ventana : public QMainWindow {
     bool acceso = true;
     std::string lineaDeTiempo;  // también a este archivo; vacía, sólo en la ventana
     std::string controles;      // el mapa de los controles; vacía, ninguno
+    bool mesa = false;          // la mesa de pruebas abierta desde el principio
+    std::string estadoMesa;     // el estado de la mesa (JSON) en este archivo; vacía, en ninguno
   };
 
   explicit Ventana(Opciones opciones, Reloj::Pared pared = Reloj::paredReal(),
@@ -45,6 +48,8 @@ class Ventana : public QMainWindow {
   Reloj& reloj() { return *reloj_; }
   Espejo* espejo() const { return espejo_.get(); }
   LineaTiempoPanel& lineaTiempo() { return *lineaTiempo_; }
+  // La mesa de pruebas; nula hasta que se abre (se rehace con el mundo).
+  Mesa* mesa() const { return mesa_.get(); }
   // En la página de todos los paneles (el panel dejado), no en la del panel.
   bool enTodos() const;
 
@@ -55,6 +60,7 @@ class Ventana : public QMainWindow {
   void ponerAcceso(bool si);
   void agente(bool arrancar);
   void sesionUsuario(bool abrir);
+  void abrirMesa();
 
   // Una línea con los despertares del reloj y sus retrasos (la de --estadisticas).
   std::string estadisticas() const;
@@ -83,6 +89,7 @@ class Ventana : public QMainWindow {
   std::unique_ptr<sesion::Sesion> sesion_;
   std::unique_ptr<Espejo> espejo_;
   std::unique_ptr<MapaControles> mapa_;
+  std::unique_ptr<Mesa> mesa_;
 
   QStackedWidget* paginas_ = nullptr;
   QWidget* paginaPanel_ = nullptr;
@@ -90,6 +97,7 @@ class Ventana : public QMainWindow {
   QWidget* paginaTodos_ = nullptr;
   QToolButton* vadrilo_ = nullptr;
   QAction* mostrarTodo_ = nullptr;
+  QAction* abrirMesa_ = nullptr;
   LineaTiempoPanel* lineaTiempo_ = nullptr;
   MundoPanel* mundoPanel_ = nullptr;
   QLabel* estado_ = nullptr;
@@ -101,6 +109,7 @@ class Ventana : public QMainWindow {
   bool cerrarAlDejar_ = false;   // se cerró la ventana: se cierra en cuanto se deje el panel
   bool sesionAbierta_ = true;
   bool mapaPendiente_ = false;
+  bool mesaAlCrear_ = false;  // la mesa estaba abierta al rehacer el mundo: se vuelve a abrir
   QString textoEstado_;
 };
 

@@ -34,14 +34,14 @@ def esperar(condicion, que):
     fallo("no llegó: " + que)
 
 
-def arrancar_xvfb(carpeta):
+def arrancar_xvfb(carpeta, pantalla="1400x1000x24"):
     if shutil.which("Xvfb") is None:
         print("SALTADA: no hay Xvfb con que arrancar un servidor X", file=sys.stderr)
         sys.exit(SALTAR)
     lectura, escritura = os.pipe()
     registro = open(os.path.join(carpeta, "xvfb.log"), "w")
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(escritura), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(escritura), "-screen", "0", pantalla, "-nolisten", "tcp"],
         pass_fds=(escritura,), stdout=registro, stderr=registro)
     os.close(escritura)
     with os.fdopen(lectura) as f:
