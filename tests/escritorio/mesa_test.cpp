@@ -23,6 +23,7 @@
 #include "escritorio/mesa_area.h"
 #include "escritorio/mesa_pagina.h"
 #include "escritorio/mesa_teclas.h"
+#include "escritorio/ventana.h"
 #include "mundo/usuario.h"
 #include "sesion/guion.h"
 #include "sesion/sesion.h"
@@ -332,6 +333,47 @@ TEST_F(MesaSinPantalla, ElEstadoSeEscribeUnaVezPorVueltaDelBucle) {
   EXPECT_EQ(j["tics"], 13);
   EXPECT_EQ(j["area"]["ancho"], area().width());
   std::filesystem::remove(ruta);
+}
+
+// En el programa: la mesa va con el reloj de la ventana (una pared de mentira: nada espera). Su
+// gesto llega al mundo a la hora de la pared, y el mundo corre cuando la pared avanza. Al
+// rehacer el mundo (otro sistema), la mesa se rehace con la sesión nueva y sigue abierta.
+TEST(MesaEnLaVentana, VaConElRelojYSeRehaceConElMundo) {
+  double pared = 0;
+  escritorio::Ventana::Opciones opciones;
+  opciones.mesa = true;
+  escritorio::Ventana v(opciones, [&] { return pared; });
+  v.show();
+  ASSERT_NE(v.mesa(), nullptr);
+  EXPECT_TRUE(v.mesa()->isVisible());
+  pared = 3;
+  v.reloj().ponerAlDia();
+  // A la zona de la mesa de ahora: al rehacerse el mundo es otra.
+  auto muesca = [&] {
+    escritorio::AreaPruebas& area = v.mesa()->area();
+    const QPointF c(area.rect().center());
+    QWheelEvent e(c, area.mapToGlobal(c), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&area, &e);
+  };
+  muesca();
+  EXPECT_EQ(v.mesa()->desplazamiento(), 0);
+  pared = 4;
+  v.reloj().ponerAlDia();
+  EXPECT_EQ(v.mesa()->desplazamiento(), 60);
+
+  v.cambiarSistema(true);
+  ASSERT_NE(v.mesa(), nullptr);
+  EXPECT_TRUE(v.mesa()->isVisible());
+  EXPECT_EQ(v.mesa()->desplazamiento(), 0);
+  pared = 7;
+  v.reloj().ponerAlDia();
+  muesca();
+  pared = 8;
+  v.reloj().ponerAlDia();
+  // En 10.4 no hay eventos continuos: lo suave llega en eventos de una línea (seis por muesca),
+  // y la página baja seis de sus líneas.
+  EXPECT_EQ(v.mesa()->desplazamiento(), 6 * escritorio::Demostracion::altoLinea);
 }
 
 // Los nombres de las pulsaciones, del código del teclado de Mac.
