@@ -50,6 +50,8 @@ Mesa::Mesa(sesion::Sesion& sesion, QWidget* padre)
 }
 
 Mesa::~Mesa() {
+  // Nada se queda pulsado en el mundo porque la mesa se vaya.
+  if (!raton_.pulsados().empty() || raton_.banderas() != 0) area_->soltar();
   sesion_.dejarDeObservar(observadorEntregas_);
   sesion_.dejarDeObservar(observadorDiario_);
 }

@@ -139,13 +139,14 @@ void Ventana::crearMundo() {
 
 void Ventana::acabarMundo() {
   if (!sesion_) return;
-  espejo_.reset();
-  // La mesa sigue a una sesión: se deshace antes que ella (soltando en el mundo lo pulsado).
+  // La mesa sigue a una sesión: se deshace antes que ella, con la ventana aún entera (al cerrarse
+  // suelta en el mundo lo pulsado, y eso es una acción más).
   if (mesa_) {
     mesaAlCrear_ = mesa_->isVisible();
     mesa_->close();
     mesa_.reset();
   }
+  espejo_.reset();
   panelVisto_ = nullptr;
   vistasVistas_ = -1;
   esperandoDejar_ = false;
