@@ -54,6 +54,12 @@ Mesa::~Mesa() {
   if (!raton_.pulsados().empty() || raton_.banderas() != 0) area_->soltar();
   sesion_.dejarDeObservar(observadorEntregas_);
   sesion_.dejarDeObservar(observadorDiario_);
+  // Los hijos usan el ratón y la demostración de la mesa: se van antes que ellos (QWidget los
+  // borraría después), y sin avisar ya a una mesa a medio deshacer.
+  area_->disconnect(this);
+  pagina_->disconnect(this);
+  delete area_;
+  delete pagina_;
 }
 
 void Mesa::construir() {
