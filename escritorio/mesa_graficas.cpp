@@ -13,17 +13,6 @@ namespace escritorio {
 
 namespace {
 
-// Un paso de rejilla redondo (1, 2 o 5 por una potencia de diez) para que quepan unas n marcas.
-double pasoRedondo(double tope, int n) {
-  if (!(tope > 0)) return 1;
-  const double bruto = tope / n;
-  const double potencia = std::pow(10.0, std::floor(std::log10(bruto)));
-  for (double m : {1.0, 2.0, 5.0}) {
-    if (m * potencia >= bruto) return m * potencia;
-  }
-  return 10 * potencia;
-}
-
 QString numero(double v) {
   return QString::number(std::abs(v) < 0.005 ? 0.0 : v, 'g', 4);
 }
@@ -100,7 +89,7 @@ void GraficaMesa::pintarDesplazamiento(QPainter& p, const QRectF& util) {
     sub += QString(", en %1 ms").arg(numero((tics.back().tiempo - tics.front().tiempo) * 1000));
   }
   titulo(p, rect(), "Píxeles por tic del último desplazamiento", sub);
-  const double paso = pasoRedondo(tope - fondo, 4);
+  const double paso = sesion::pasoRedondo(tope - fondo, 4);
   tope = std::ceil(tope / paso) * paso;
   fondo = std::floor(fondo / paso) * paso;
   auto y = [&](double v) { return util.top() + (tope - v) / (tope - fondo) * util.height(); };
@@ -137,7 +126,7 @@ void GraficaMesa::pintarCurva(QPainter& p, const QRectF& util) {
     topeX = std::max(topeX, par.entrada);
     topeY = std::max(topeY, par.salida);
   }
-  const double pasoX = pasoRedondo(topeX, 6), pasoY = pasoRedondo(topeY, 4);
+  const double pasoX = sesion::pasoRedondo(topeX, 6), pasoY = sesion::pasoRedondo(topeY, 4);
   topeX = std::ceil(topeX / pasoX) * pasoX;
   topeY = std::ceil(topeY / pasoY) * pasoY;
   titulo(p, rect(), "Salida frente a entrada de los últimos movimientos",
@@ -173,17 +162,12 @@ void GraficaMesa::pintarCurva(QPainter& p, const QRectF& util) {
              "entrada: cuentas del ratón por evento");
   rotuloVertical(p, util, "salida: píxeles por evento");
   // La curva tal como se aplicó: por cada entrada, la media de lo que salió, unida en orden.
-  std::map<double, std::pair<double, int>> medias;
-  for (const auto& par : pares) {
-    auto& m = medias[par.entrada];
-    m.first += par.salida;
-    ++m.second;
-  }
+  const auto medias = graficas_.curvaMedia();
   if (medias.size() > 1) {
     QPainterPath camino;
     bool primero = true;
-    for (const auto& [e, suma] : medias) {
-      const QPointF punto(x(e), y(suma.first / suma.second));
+    for (const auto& [e, media] : medias) {
+      const QPointF punto(x(e), y(media));
       if (primero) {
         camino.moveTo(punto);
       } else {

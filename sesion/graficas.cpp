@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace sesion {
@@ -38,6 +39,28 @@ void Graficas::entregado(const sim::Entrega& e) {
   ++cambios_;
 }
 
+std::vector<std::pair<double, double>> Graficas::curvaMedia() const {
+  std::map<double, std::pair<double, int>> sumas;
+  for (const auto& p : pares_) {
+    auto& m = sumas[p.entrada];
+    m.first += p.salida;
+    ++m.second;
+  }
+  std::vector<std::pair<double, double>> r;
+  for (const auto& [e, suma] : sumas) r.emplace_back(e, suma.first / suma.second);
+  return r;
+}
+
+double pasoRedondo(double tope, int marcas) {
+  if (!(tope > 0)) return 1;
+  const double bruto = tope / marcas;
+  const double potencia = std::pow(10.0, std::floor(std::log10(bruto)));
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    if (m * potencia >= bruto) return m * potencia;
+  }
+  return 10 * potencia;
+}
+
 namespace {
 
 // Con dos decimales como mucho, sin ceros de más ni "-0".
@@ -49,17 +72,6 @@ std::string num(double x) {
   s.erase(s.find_last_not_of('0') + 1);
   if (s.back() == '.') s.pop_back();
   return s;
-}
-
-// Un paso de rejilla redondo (1, 2 o 5 por una potencia de diez) para que quepan unas n marcas.
-double pasoRedondo(double tope, int n) {
-  if (!(tope > 0)) return 1;
-  const double bruto = tope / n;
-  const double potencia = std::pow(10.0, std::floor(std::log10(bruto)));
-  for (double m : {1.0, 2.0, 5.0, 10.0}) {
-    if (m * potencia >= bruto) return m * potencia;
-  }
-  return 10 * potencia;
 }
 
 constexpr double ancho = 720, alto = 400;
@@ -178,22 +190,11 @@ std::string svgCurva(const Graficas& g) {
   s += texto(16, y(topeY / 2), "salida: píxeles por evento", "middle", 12,
              (" transform=\"rotate(-90 16 " + num(y(topeY / 2)) + ")\"").c_str());
   // La curva tal como se aplicó: por cada entrada, la media de lo que salió, unida en orden.
-  std::vector<std::pair<double, std::pair<double, int>>> medias;
-  for (const auto& p : pares) {
-    auto it = std::find_if(medias.begin(), medias.end(),
-                           [&](const auto& m) { return m.first == p.entrada; });
-    if (it == medias.end()) {
-      medias.push_back({p.entrada, {p.salida, 1}});
-    } else {
-      it->second.first += p.salida;
-      ++it->second.second;
-    }
-  }
-  std::sort(medias.begin(), medias.end());
+  const auto medias = g.curvaMedia();
   if (medias.size() > 1) {
     std::string puntos;
-    for (const auto& [e, suma] : medias) {
-      puntos += (puntos.empty() ? "" : " ") + num(x(e)) + "," + num(y(suma.first / suma.second));
+    for (const auto& [e, media] : medias) {
+      puntos += (puntos.empty() ? "" : " ") + num(x(e)) + "," + num(y(media));
     }
     s += "<polyline points=\"" + puntos + "\" fill=\"none\" stroke=\"#d8553b\"/>\n";
   }

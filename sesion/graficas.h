@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mundo/mundo.h"
@@ -41,6 +42,8 @@ class Graficas {
   const std::vector<Tic>& ultimoDesplazamiento() const { return tics_; }
   // Los últimos movimientos del ratón, del más antiguo al más nuevo.
   const std::deque<Par>& movimientos() const { return pares_; }
+  // La curva tal como se aplicó: por cada entrada, la media de lo que salió, por entrada creciente.
+  std::vector<std::pair<double, double>> curvaMedia() const;
   // Cuántas veces ha cambiado algo: quien las dibuja en pantalla sólo repinta entonces.
   std::uint64_t cambios() const { return cambios_; }
 
@@ -49,6 +52,10 @@ class Graficas {
   std::deque<Par> pares_;
   std::uint64_t cambios_ = 0;
 };
+
+// Un paso de rejilla redondo (1, 2 o 5 por una potencia de diez) para que quepan unas n marcas
+// hasta el tope; las dos formas de dibujarlas comparten sus ejes.
+double pasoRedondo(double tope, int marcas);
 
 // Las dos gráficas en SVG, con sus ejes y unidades; cada barra y cada punto lleva su valor (en
 // el texto y en atributos data-*, para leerlo de vuelta). false si no se pudo escribir.
