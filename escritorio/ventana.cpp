@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -270,6 +271,16 @@ void Ventana::abrirMesa() {
                     .ponerAlDia = [this] { reloj_->ponerAlDia(); },
                     .planificar = [this] { trasAccion(); }});
     if (!opciones_.estadoMesa.empty()) mesa_->escribirEstadoEn(opciones_.estadoMesa);
+    // A la derecha de esta ventana si cabe en la pantalla; si no, un poco más abajo: sin gestor
+    // de ventanas que las coloque, una no tapa a la otra entera.
+    const QRect marco = frameGeometry();
+    const QRect pantalla = screen() != nullptr ? screen()->availableGeometry() : QRect();
+    const QSize tamano = mesa_->sizeHint();
+    if (marco.right() + tamano.width() < pantalla.right()) {
+      mesa_->move(marco.right() + 1, marco.top());
+    } else {
+      mesa_->move(marco.left() + 40, marco.top() + 40);
+    }
   }
   mesa_->show();
   mesa_->raise();
