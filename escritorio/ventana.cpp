@@ -265,6 +265,11 @@ void Ventana::sesionUsuario(bool abrir) {
 // pone al día antes) y después se planifica lo que hayan agendado; sus marcas se apagan con la
 // hora virtual de la pared.
 void Ventana::abrirMesa() {
+  // Se coloca junto a esta ventana: hasta que no se vea no tiene su sitio ni su tamaño.
+  if (!isVisible()) {
+    QTimer::singleShot(0, this, &Ventana::abrirMesa);
+    return;
+  }
   if (!mesa_) {
     mesa_ = std::make_unique<Mesa>(*sesion_, this);
     mesa_->enlazar({.ahora = [this] { return reloj_->ahoraVirtual(); },
