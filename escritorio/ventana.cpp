@@ -265,31 +265,29 @@ void Ventana::sesionUsuario(bool abrir) {
 // pone al día antes) y después se planifica lo que hayan agendado; sus marcas se apagan con la
 // hora virtual de la pared.
 void Ventana::abrirMesa() {
-  // Se coloca junto a esta ventana: hasta que no se vea no tiene su sitio ni su tamaño.
-  if (!isVisible()) {
-    QTimer::singleShot(0, this, &Ventana::abrirMesa);
-    return;
-  }
-  if (!mesa_) {
+  const bool nueva = !mesa_;
+  if (nueva) {
     mesa_ = std::make_unique<Mesa>(*sesion_, this);
     mesa_->enlazar({.ahora = [this] { return reloj_->ahoraVirtual(); },
                     .ponerAlDia = [this] { reloj_->ponerAlDia(); },
                     .planificar = [this] { trasAccion(); }});
     if (!opciones_.estadoMesa.empty()) mesa_->escribirEstadoEn(opciones_.estadoMesa);
-    // A la derecha de esta ventana si cabe en la pantalla; si no, un poco más abajo: sin gestor
-    // de ventanas que las coloque, una no tapa a la otra entera.
-    const QRect marco = frameGeometry();
-    const QRect pantalla = screen() != nullptr ? screen()->availableGeometry() : QRect();
-    const QSize tamano = mesa_->sizeHint();
-    if (marco.right() + tamano.width() < pantalla.right()) {
-      mesa_->move(marco.right() + 1, marco.top());
-    } else {
-      mesa_->move(marco.left() + 40, marco.top() + 40);
-    }
   }
   mesa_->show();
   mesa_->raise();
   mesa_->activateWindow();
+  // Junto a esta ventana, cuando ésta ya se vea con su sitio y su tamaño (al abrirse con --mesa,
+  // aún no): sin gestor de ventanas que las coloque, una taparía a la otra.
+  if (nueva) QTimer::singleShot(0, this, &Ventana::colocarMesa);
+}
+
+void Ventana::colocarMesa() {
+  if (!mesa_ || !isVisible()) return;
+  const QRect marco = frameGeometry();
+  const QRect pantalla = screen() != nullptr ? screen()->availableGeometry() : QRect();
+  if (marco.right() + mesa_->frameGeometry().width() < pantalla.right()) {
+    mesa_->move(marco.right() + 1, marco.top());
+  }
 }
 
 void Ventana::closeEvent(QCloseEvent* e) {

@@ -61,6 +61,7 @@ class Ventana : public QMainWindow {
   void agente(bool arrancar);
   void sesionUsuario(bool abrir);
   void abrirMesa();
+  void colocarMesa();
 
   // Una línea con los despertares del reloj y sus retrasos (la de --estadisticas).
   std::string estadisticas() const;
