@@ -17,6 +17,7 @@
 #include "sesion/sesion.h"
 #include "soporte/ayudas_archivos.h"
 #include "soporte/documento_xml.h"
+#include "soporte/salida_en_memoria.h"
 
 namespace {
 
@@ -24,13 +25,9 @@ using ::testing::ElementsAre;
 
 std::string correrGuion(const std::string& texto) {
   std::istringstream in(texto);
-  char* datos = nullptr;
-  std::size_t tamano = 0;
-  std::FILE* f = open_memstream(&datos, &tamano);
-  auto error = sesion::correr(in, f, false);
-  std::fclose(f);
-  std::string salida(datos, tamano);
-  std::free(datos);
+  std::optional<sesion::ErrorGuion> error;
+  const std::string salida =
+      pruebas::escritoPor([&](std::FILE* f) { error = sesion::correr(in, f, false); });
   EXPECT_FALSE(error) << error->mensaje;
   return salida;
 }

@@ -28,6 +28,7 @@
 #include "sesion/sesion.h"
 #include "soporte/ayudas.h"
 #include "soporte/ayudas_archivos.h"
+#include "soporte/salida_en_memoria.h"
 
 namespace {
 
@@ -258,14 +259,7 @@ void comprobarCorrida(const sesion::Guion& g, const std::string& salida, bool js
 }
 
 std::string correr(const sesion::Guion& g, bool json) {
-  char* datos = nullptr;
-  std::size_t tamano = 0;
-  std::FILE* f = open_memstream(&datos, &tamano);
-  sesion::correr(g, f, json, {}, topeS);
-  std::fclose(f);
-  std::string r(datos, tamano);
-  std::free(datos);
-  return r;
+  return pruebas::escritoPor([&](std::FILE* f) { sesion::correr(g, f, json, {}, topeS); });
 }
 
 // Los mundos de la prueba, en memoria si se puede: cada sesión escribe sus preferencias con

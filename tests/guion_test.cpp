@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sesion/sesion.h"
+#include "soporte/salida_en_memoria.h"
 
 namespace {
 
@@ -227,13 +228,8 @@ std::vector<std::string> preferenciasEscritas(const std::string& guion) {
   auto r = sesion::analizar(guion);
   EXPECT_TRUE(std::holds_alternative<sesion::Guion>(r));
   if (!std::holds_alternative<sesion::Guion>(r)) return {};
-  char* datos = nullptr;
-  std::size_t tamano = 0;
-  std::FILE* f = open_memstream(&datos, &tamano);
-  sesion::correr(std::get<sesion::Guion>(r), f, false);
-  std::fclose(f);
-  std::istringstream in(std::string(datos, tamano));
-  std::free(datos);
+  std::istringstream in(pruebas::escritoPor(
+      [&](std::FILE* f) { sesion::correr(std::get<sesion::Guion>(r), f, false); }));
   std::vector<std::string> lineas;
   for (std::string l; std::getline(in, l);) {
     if (l.find("preferencias ") != std::string::npos) lineas.push_back(l);

@@ -21,6 +21,7 @@
 #include "plataforma/registro.h"
 #include "sesion/guion.h"
 #include "sesion/sesion.h"
+#include "soporte/salida_en_memoria.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // De los sanitizadores (GCC no trae la cabecera que la declara): lo reservado ahora por ellos.
@@ -126,13 +127,9 @@ TEST(SesionLarga, UnErrorLejanoSeVeAntesDeCorrerYCorrerSeParaEnEl) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->linea, 5001);
   std::istringstream c(texto);
-  char* datos = nullptr;
-  std::size_t tamano = 0;
-  std::FILE* f = open_memstream(&datos, &tamano);
-  auto enCorrer = sesion::correr(c, f, false);
-  std::fclose(f);
-  std::string salida(datos, tamano);
-  std::free(datos);
+  std::optional<sesion::ErrorGuion> enCorrer;
+  const std::string salida =
+      pruebas::escritoPor([&](std::FILE* f) { enCorrer = sesion::correr(c, f, false); });
   ASSERT_TRUE(enCorrer);
   EXPECT_EQ(enCorrer->linea, 5001);
   EXPECT_NE(salida.find("▶ 5000"), std::string::npos);

@@ -584,11 +584,3 @@ TEST_F(ConEspejo, SinPanelNoQuedaNingunWidget) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Sin pantalla: la prueba corre igual en cualquier máquina.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

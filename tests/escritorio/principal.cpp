@@ -1,0 +1,12 @@
+// El principio de los programas de pruebas con widgets: la aplicación de Qt en la pila de main
+// (una estática se rompe al salir) y, sin que se diga otra cosa, sin pantalla.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
