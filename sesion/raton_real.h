@@ -15,9 +15,6 @@ namespace sesion {
 
 class RatonReal {
  public:
-  // Los botones que el sistema numera: 0 izquierdo, 1 derecho, 2 central, 3 y 4 los laterales...
-  static constexpr int botonesMaximos = 32;
-
   explicit RatonReal(sim::Mundo& mundo) : mundo_(mundo) {}
 
   // La rueda, en muescas (una rueda de alta resolución da fracciones: se acumulan hasta una
@@ -25,10 +22,12 @@ class RatonReal {
   // evento continuo con ellos: entonces las muescas no cuentan, que serían el mismo gesto dos
   // veces). Vertical primero; positivo hacia arriba y hacia la izquierda.
   void rueda(double muescasV, double muescasH, std::optional<std::pair<double, double>> pixeles);
-  // Un botón baja o sube. Bajar uno ya bajado o soltar uno suelto no hace nada: el mundo nunca
-  // ve dos bajadas seguidas ni una suelta huérfana. Más allá del botón 31 no hay número.
+  // Un botón baja o sube (numerados como los del mundo, sim::botonesDelRaton). Bajar uno ya
+  // bajado o soltar uno suelto no hace nada: el mundo nunca ve dos bajadas seguidas ni una
+  // suelta huérfana.
   void boton(int numero, bool abajo);
-  // Movimiento relativo, en cuentas del ratón; con un botón pulsado es un arrastre suyo.
+  // Movimiento relativo, en cuentas del ratón; con un botón pulsado, el mundo lo hace un
+  // arrastre suyo.
   void mover(std::int64_t dx, std::int64_t dy);
   // Los modificadores pulsados (las banderas de los eventos): cada cambio es un evento.
   void modificadores(plataforma::BanderasEvento banderas);

@@ -147,8 +147,8 @@ TEST(CurvaDespacho, LosArrastresSeCurvanYLuegoSeReasignan) {
   m.guardar({{"CurvaPropia", Valor::booleano(true)}, {"Boton1Accion", Valor::entero(1)}});
   m.iniciarAgente();
   m.mundo.inyectar(1, tipoDerechoAbajo, {{campoNumeroBoton, 1}});
-  m.mundo.inyectarMovimiento(1.1, 3, 4, tipoDerechoArrastrado, 1);
-  m.mundo.inyectarMovimiento(1.2, 3, 4, tipoIzquierdoArrastrado, 0);
+  m.mundo.inyectarMovimiento(1.1, 3, 4);  // con el derecho pulsado: su arrastre
+  m.mundo.inyectarArrastre(1.2, 0, 3, 4);
   m.mundo.inyectar(1.3, tipoDerechoArriba, {{campoNumeroBoton, 1}});
   m.mundo.avanzar(2);
   const auto& l = m.mundo.entregados();

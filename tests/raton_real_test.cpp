@@ -126,13 +126,14 @@ TEST(BotonesReales, AlPerderElFocoSeSueltaTodo) {
   EXPECT_TRUE(raton.pulsados().empty());
   EXPECT_EQ(raton.banderas(), 0u);
   auto vistos = entregados(mundo);
-  EXPECT_THAT(vistos, ElementsAre("modificadores banderas 0x100000 en (400, 300)",
-                                  "izquierdo abajo botón 0 banderas 0x100000 en (400, 300)",
-                                  "otro abajo botón 4 banderas 0x100000 en (400, 300)",
-                                  "izquierdo arrastrado botón 0 delta 5,0 en (405, 300)",
-                                  "izquierdo arriba botón 0 banderas 0x100000 en (405, 300)",
-                                  "otro arriba botón 4 banderas 0x100000 en (405, 300)",
-                                  "modificadores en (405, 300)"));
+  EXPECT_THAT(vistos,
+              ElementsAre("modificadores banderas 0x100000 en (400, 300)",
+                          "izquierdo abajo botón 0 banderas 0x100000 en (400, 300)",
+                          "otro abajo botón 4 banderas 0x100000 en (400, 300)",
+                          "izquierdo arrastrado botón 0 delta 5,0 banderas 0x100000 en (405, 300)",
+                          "izquierdo arriba botón 0 banderas 0x100000 en (405, 300)",
+                          "otro arriba botón 4 banderas 0x100000 en (405, 300)",
+                          "modificadores en (405, 300)"));
   raton.soltarTodo();
   EXPECT_EQ(entregados(mundo).size(), vistos.size()) << "nada más que soltar";
 }

@@ -13,150 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "mundo/registros.h"
 #include "plataforma/eventos.h"
-#include "plataforma/registro.h"
 
 namespace sim {
-
-using plataforma::BanderasEvento;
-using plataforma::CampoEvento;
-using plataforma::Punto;
-using plataforma::TipoEvento;
-
-enum class Sistema { tiger, leopard };  // 10.4 y 10.5
-
-struct Opciones {
-  Sistema sistema = Sistema::leopard;
-  bool accesibilidad = true;
-  std::string usuario = "ana";
-  unsigned uid = 501;
-  bool conservarRaiz = false;  // no borrar los archivos del mundo al destruirlo
-  // Guardar lo ocurrido (registro, avisos, eventos entregados, diario...) para inspeccionarlo
-  // después, como hacen las pruebas. Sin él nada crece con el tiempo: una sesión larga lo ve
-  // pasar por alAnotar y lo olvida.
-  bool historial = true;
-  bool medirTaps = false;  // cronometrar las llamadas de los taps (para las medidas)
-};
-
-struct LineaRegistro {
-  double tiempo;
-  int pid;
-  bool conPid;  // la identidad se abrió con la opción del pid
-  std::string identidad;
-  plataforma::Nivel nivel;
-  int facilidad;
-  std::string mensaje;
-  // Como la mostraría el registro del sistema: "identidad[pid]: mensaje".
-  std::string texto() const;
-};
-
-struct AvisoVisto {
-  double tiempo;
-  int pid;  // quien lo publicó
-  std::string nombre;
-  std::optional<std::string> objeto;
-};
-
-// Un evento tal como llegó a las aplicaciones.
-struct EventoVisto {
-  double tiempo;
-  TipoEvento tipo;
-  BanderasEvento banderas;
-  Punto ubicacion;
-  std::map<CampoEvento, std::int64_t> campos;  // sólo los distintos de cero
-  std::int64_t campo(CampoEvento c) const;
-};
-
-// Un evento en el instante en que llega a las aplicaciones, para quien lo sigue en directo.
-struct Entrega {
-  double tiempo;
-  TipoEvento tipo;
-  BanderasEvento banderas;
-  Punto ubicacion;
-  const std::int64_t* campos;  // todos (plataforma::numeroDeCampos), por número de campo
-  // Lo que movió el ratón, si el evento salió de él: antes de que lo tocara ningún tap.
-  std::optional<std::pair<std::int64_t, std::int64_t>> movimientoDelRaton;
-  std::int64_t campo(CampoEvento c) const { return c < plataforma::numeroDeCampos ? campos[c] : 0; }
-};
-
-// Texto breve de un evento: tipo, campos que importan a su tipo, banderas y posición.
-std::string describir(const EventoVisto& e);
-std::string nombreTipo(TipoEvento t);
-
-// Todo lo observable, en orden: la base de la línea de tiempo de la sesión.
-struct Anotacion {
-  double tiempo;
-  std::string clase;  // "registro", "aviso", "evento", "proceso", ...
-  std::string texto;
-};
-
-struct AvisoDock {
-  double tiempo;
-  int pid;
-  std::string nombre;
-};
-
-struct AplicacionAbierta {
-  double tiempo;
-  int pid;
-  std::string ruta;
-  int codigo;  // lo que respondió el sistema: 0 si se abrió
-};
-
-struct Salto {
-  double tiempo;
-  int pid;
-  Punto destino;
-};
-
-struct AceleracionPuesta {
-  double tiempo;
-  int pid;
-  std::string clave;
-  double valor;
-  int codigo;  // lo que respondió el sistema
-};
-
-struct Trabajo {
-  std::string etiqueta;
-  std::string plist;  // la ruta de la que se cargó
-  int pid;            // 0 si no corre
-  int arranques;      // cuántas veces lo ha arrancado launchd
-};
-
-struct SenalVista {
-  double tiempo;
-  int remitente;  // pid de quien la mandó (0: el mundo)
-  int pid;
-  int senal;
-};
-
-struct TareaVista {
-  double tiempo;
-  int pid;  // quien la lanzó
-  std::string ruta;
-  std::vector<std::string> argumentos;
-  bool lanzada;  // false: no se pudo lanzar
-};
-
-struct PanelAbrirVisto {
-  double tiempo;
-  std::string directorio;
-  std::vector<std::string> tipos;
-  bool carpetas, multiple;
-  std::optional<std::string> elegido;
-};
-
-struct InfoReloj {
-  double proximaFecha;
-  double intervalo;
-};
-
-struct InfoTap {
-  int pid;
-  bool habilitado;
-  bool enBucle;
-};
 
 class Mundo {
  public:
@@ -202,25 +62,46 @@ class Mundo {
   // Los relojes válidos en el bucle de un proceso, en el orden en que se añadieron.
   std::vector<InfoReloj> relojes(int pid) const;
 
-  // Eventos de hardware: entran por el principio de la cadena de taps en la fecha dada.
+  // El ratón y el teclado del hardware. Cada evento entra por el principio de la cadena de taps
+  // en la fecha dada. Son un solo dispositivo: el servidor de ventanas lleva, junto al cursor,
+  // los botones pulsados y los modificadores, y al entrar cada evento le pone las banderas de los
+  // modificadores pulsados en ese momento y, a un movimiento con un botón pulsado, el tipo de
+  // arrastre de ese botón, como el sistema. Unas banderas dadas aquí son las de ese evento y
+  // mandan sobre las pulsadas.
+  using Banderas = std::optional<BanderasEvento>;
+  // Un evento de cualquier tipo con cualquier campo (uno que baja o suelta un botón, o cambia los
+  // modificadores, cuenta para lo pulsado); con ubicación, entra con ella en vez de tomar la del
+  // cursor.
   void inyectar(double tiempo, TipoEvento tipo,
                 std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos = {},
-                BanderasEvento banderas = 0);
-  // Un evento de cualquier tipo con cualquier campo; con ubicación, entra con ella en vez de
-  // tomar la del cursor.
+                Banderas banderas = {});
   void inyectarEvento(double tiempo, TipoEvento tipo,
                       const std::vector<std::pair<CampoEvento, std::int64_t>>& campos,
-                      BanderasEvento banderas, std::optional<Punto> ubicacion);
-  // Una muesca de rueda de ratón: dv y dh líneas (con su equivalente en coma fija y a diez
-  // píxeles por línea), no continua salvo que se diga.
-  void inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh = 0,
-                     BanderasEvento banderas = 0, bool continua = false);
+                      Banderas banderas, std::optional<Punto> ubicacion);
+  // Un botón que baja o sube, con el tipo de evento de su número; fuera de los botonesDelRaton,
+  // nada.
+  void inyectarBoton(double tiempo, int boton, bool abajo, Banderas banderas = {});
+  // Los modificadores pulsados desde ahora (un evento de modificadores con ellos).
+  void inyectarModificadores(double tiempo, BanderasEvento banderas);
+  // Una muesca de rueda de ratón: dv y dh líneas (con su equivalente en coma fija y en píxeles),
+  // no continua salvo que se diga.
+  void inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh = 0, Banderas banderas = {},
+                     bool continua = false);
+  // Un desplazamiento continuo de un dispositivo preciso, en píxeles, con las líneas y la coma
+  // fija que le corresponden.
+  void inyectarRuedaEnPixeles(double tiempo, std::int64_t pv, std::int64_t ph,
+                              Banderas banderas = {});
+  // Movimiento del ratón: el sistema mueve el cursor lo que dice el hardware (sin salirse de
+  // las pantallas) y el evento lleva esa posición y el delta; con un botón pulsado es un
+  // arrastre suyo (del izquierdo si lo está, si no del derecho, si no del menor de los otros).
+  void inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy);
+  // Un arrastre de ese botón, esté pulsado o no.
+  void inyectarArrastre(double tiempo, int boton, std::int64_t dx, std::int64_t dy);
+  // Lo que el dispositivo tiene pulsado según lo que ya entró en la cadena: un bit por botón.
+  std::uint32_t botonesPulsados() const;
+  BanderasEvento modificadoresPulsados() const;
   // Las próximas n creaciones o copias de eventos pedidas por los programas fallan.
   void fallarCreaciones(int n);
-  // Movimiento del ratón: el sistema mueve el cursor lo que dice el hardware (sin salirse de
-  // las pantallas) y el evento lleva esa posición y el delta.
-  void inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy,
-                          TipoEvento tipo = plataforma::tipoMovido, std::int64_t boton = 0);
   // Las pantallas en coordenadas globales; la primera es la principal.
   void ponerPantallas(std::vector<plataforma::Rect> pantallas);
   const std::vector<Salto>& saltos() const;
@@ -247,7 +128,7 @@ class Mundo {
   void prepararPanelAbrir(std::optional<std::string> ruta);
   // Quien pregunta de verdad al usuario (una ventana): con ella, cada panel de abrir le pide la
   // respuesta en el acto (una ruta, o nada si cancela) en vez de tomar la preparada.
-  using PreguntaPanelAbrir = std::function<std::optional<std::string>(const PanelAbrirVisto&)>;
+  using PreguntaPanelAbrir = sim::PreguntaPanelAbrir;
   void alAbrirPanel(PreguntaPanelAbrir f);
   const std::vector<PanelAbrirVisto>& panelesAbrir() const;
 

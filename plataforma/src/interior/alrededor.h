@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mundo/mundo.h"
+#include "mundo/registros.h"
 
 namespace plataforma::interno {
 
@@ -24,7 +24,7 @@ struct SistemaAlrededor {
   ConexionHidAbierta conexiones = 0;
   std::vector<sim::AceleracionPuesta> aceleraciones;
   std::deque<std::optional<std::string>> respuestasPanelAbrir;  // vacío: cancelar
-  sim::Mundo::PreguntaPanelAbrir preguntaPanelAbrir;  // si la hay, manda sobre las preparadas
+  sim::PreguntaPanelAbrir preguntaPanelAbrir;  // si la hay, manda sobre las preparadas
   std::vector<sim::PanelAbrirVisto> panelesAbrir;
 };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "alrededor.h"
-#include "mundo/mundo.h"
+#include "mundo/registros.h"
 #include "planificador.h"
 #include "procesos.h"
 #include "servidor_ventanas.h"

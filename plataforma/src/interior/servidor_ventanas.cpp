@@ -4,6 +4,7 @@
 #include "servidor_ventanas.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,19 +143,71 @@ void BombaEventos::disparar() {
   if (m.ventanas.cuenta > 0 && !agendado()) m.agenda.agendar(*this, m.agenda.ahora());
 }
 
+namespace {
+
+// El botón que baja o sube un evento, si es de botón: el izquierdo y el derecho por su tipo, los
+// otros por su número.
+std::optional<std::pair<std::int64_t, bool>> botonDe(const Evento& e) {
+  switch (e.tipo) {
+    case tipoIzquierdoAbajo:
+    case tipoIzquierdoArriba:
+      return std::pair{std::int64_t{0}, e.tipo == tipoIzquierdoAbajo};
+    case tipoDerechoAbajo:
+    case tipoDerechoArriba:
+      return std::pair{std::int64_t{1}, e.tipo == tipoDerechoAbajo};
+    case tipoOtroAbajo:
+    case tipoOtroArriba:
+      return std::pair{e.campos[campoNumeroBoton], e.tipo == tipoOtroAbajo};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Con un botón pulsado, el movimiento es un arrastre: del izquierdo si lo está, si no del
+// derecho, si no del menor de los otros.
+void tipoDeMovimiento(const ServidorVentanas& v, Evento& e) {
+  const std::uint32_t b = v.botonesPulsados;
+  const std::int64_t boton = b == 0          ? 0
+                             : (b & 1u) != 0 ? 0
+                             : (b & 2u) != 0 ? 1
+                                             : std::countr_zero(b);
+  e.tipo = b == 0 ? tipoMovido : tiposDeBoton(boton).arrastrar;
+  e.campos[campoNumeroBoton] = boton;
+}
+
+// Lo que el dispositivo pone en un evento suyo al entrar en la cadena, y lo que el evento cambia
+// de lo pulsado.
+void completarDelHardware(ServidorVentanas& v, Evento& e) {
+  if (e.mueveCursor) {
+    Punto hacia{v.cursor.x + float(e.campos[campoDeltaX]),
+                v.cursor.y + float(e.campos[campoDeltaY])};
+    v.cursor = dentroDePantallas(v.cursor, hacia);
+  }
+  if (e.tomaCursor) e.ubicacion = v.cursor;
+  if (e.tipoDelRaton) tipoDeMovimiento(v, e);
+  if (!e.banderasPropias) e.banderas = v.modificadores;
+  if (e.tipo == tipoBanderasCambiadas) v.modificadores = e.banderas;
+  if (auto boton = botonDe(e); boton && boton->first >= 0 && boton->first < sim::botonesDelRaton) {
+    const std::uint32_t bit = std::uint32_t{1} << boton->first;
+    v.botonesPulsados = boton->second ? v.botonesPulsados | bit : v.botonesPulsados & ~bit;
+  }
+  e.deHardware = e.tomaCursor = e.mueveCursor = e.banderasPropias = e.tipoDelRaton = false;
+}
+
+}  // namespace
+
+TiposBoton tiposDeBoton(std::int64_t boton) {
+  if (boton == 0) return {tipoIzquierdoAbajo, tipoIzquierdoArrastrado, tipoIzquierdoArriba};
+  if (boton == 1) return {tipoDerechoAbajo, tipoDerechoArrastrado, tipoDerechoArriba};
+  return {tipoOtroAbajo, tipoOtroArrastrado, tipoOtroArriba};
+}
+
 void pasarPorTaps(Evento* e) {
   EstadoMundo& m = mundo();
   std::optional<std::pair<std::int64_t, std::int64_t>> delRaton;
   if (e->deHardware) {
-    auto& v = m.ventanas;
-    if (e->mueveCursor) {
-      delRaton.emplace(e->campos[campoDeltaX], e->campos[campoDeltaY]);
-      Punto hacia{v.cursor.x + float(e->campos[campoDeltaX]),
-                  v.cursor.y + float(e->campos[campoDeltaY])};
-      v.cursor = dentroDePantallas(v.cursor, hacia);
-    }
-    e->ubicacion = v.cursor;
-    e->deHardware = e->mueveCursor = false;
+    if (e->mueveCursor) delRaton.emplace(e->campos[campoDeltaX], e->campos[campoDeltaY]);
+    completarDelHardware(m.ventanas, *e);
   }
   auto& taps = m.ventanas.taps;
   std::erase_if(taps, [](const auto& t) { return !t->valido; });

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "evento.h"
-#include "mundo/mundo.h"
+#include "mundo/registros.h"
 #include "planificador.h"
 #include "procesos.h"
 
@@ -26,6 +27,9 @@ struct ServidorVentanas {
   std::size_t cabeza = 0, cuenta = 0;
   BombaEventos bomba;
   Punto cursor{400, 300};
+  // El dispositivo, junto al cursor: un bit por botón pulsado y los modificadores pulsados.
+  std::uint32_t botonesPulsados = 0;
+  BanderasEvento modificadores = 0;
   double intervaloSupresion = 0.25;
   bool accesibilidad = true;
   int siguienteTap = 1;
@@ -50,6 +54,11 @@ void encolarPropio(Evento* e);
 void pasarPorTaps(Evento* e);
 void desmontarTaps(Proceso& p);
 void avisarTapsDesactivados(TipoEvento aviso);
+// Los tipos de evento de un botón por su número: izquierdo, derecho, y los otros.
+struct TiposBoton {
+  TipoEvento bajar, arrastrar, soltar;
+};
+TiposBoton tiposDeBoton(std::int64_t boton);
 bool contiene(const Rect& r, Punto p);
 Punto dentroDePantallas(Punto desde, Punto hacia);
 // El texto del diario de un evento entregado (describir_evento.cpp).

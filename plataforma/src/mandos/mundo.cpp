@@ -35,17 +35,6 @@ std::filesystem::path crearRaiz() {
 
 }  // namespace
 
-std::string LineaRegistro::texto() const {
-  std::string s = identidad;
-  if (conPid) s += "[" + std::to_string(pid) + "]";
-  return s + ": " + mensaje;
-}
-
-std::int64_t EventoVisto::campo(CampoEvento c) const {
-  auto it = campos.find(c);
-  return it == campos.end() ? 0 : it->second;
-}
-
 Mundo::Mundo(Opciones opciones) : estado_(std::make_unique<Estado>()) {
   if (plataforma::interno::mundoSiHay() != nullptr) {
     std::fprintf(stderr, "vadrilo: sólo puede haber un mundo simulado a la vez\n");
@@ -161,23 +150,26 @@ std::vector<InfoTap> Mundo::taps() const {
 }
 
 namespace {
-// Un evento del hardware que entra en la cadena a su hora. Toma la posición del cursor (y, si
-// es un movimiento, mueve antes el cursor) al entrar, después de los que van delante y de los
-// saltos que haga la curva con ellos.
+// Un evento del hardware que entra en la cadena a su hora; el servidor de ventanas lo completa
+// al entrar, después de los que van delante (su posición, sus banderas, su tipo de arrastre).
 // El registro sale ya del almacén del servidor y entra en la cola tal cual: ni se copia ni se
 // pone a cero dos veces.
 class Inyeccion final : public plataforma::interno::Agendable {
  public:
-  // Sin ubicación propia, un evento del hardware toma la del cursor al entrar en la cadena.
-  Inyeccion(TipoEvento tipo, BanderasEvento banderas, bool mueveCursor, bool conUbicacion = false)
+  explicit Inyeccion(TipoEvento tipo, Mundo::Banderas banderas = {})
       : e_(plataforma::interno::eventoNuevo()) {
     e_->tipo = tipo;
-    e_->banderas = banderas;
-    e_->deHardware = !conUbicacion;
-    e_->mueveCursor = mueveCursor;
+    e_->banderas = banderas.value_or(0);
+    e_->banderasPropias = banderas.has_value();
+    e_->deHardware = e_->tomaCursor = true;
   }
   ~Inyeccion() override { plataforma::interno::soltarEvento(e_); }
   plataforma::Evento& evento() { return *e_; }
+  Inyeccion& con(CampoEvento c, std::int64_t v) {
+    if (c < plataforma::numeroDeCampos) e_->campos[c] = v;
+    return *this;
+  }
+  void agendar(EstadoMundo& m, double tiempo);
   void disparar() override {
     std::unique_ptr<Inyeccion> yo(this);
     plataforma::interno::encolarPropio(std::exchange(e_, nullptr));
@@ -186,30 +178,7 @@ class Inyeccion final : public plataforma::interno::Agendable {
  private:
   plataforma::Evento* e_;
 };
-}  // namespace
 
-void Mundo::inyectar(double tiempo, TipoEvento tipo,
-                     std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos,
-                     BanderasEvento banderas) {
-  auto* a = new Inyeccion(tipo, banderas, false);
-  for (auto [c, v] : campos) {
-    if (c < plataforma::numeroDeCampos) a->evento().campos[c] = v;
-  }
-  estado_->agenda.agendar(*a, tiempo);
-}
-
-void Mundo::inyectarEvento(double tiempo, TipoEvento tipo,
-                           const std::vector<std::pair<CampoEvento, std::int64_t>>& campos,
-                           BanderasEvento banderas, std::optional<Punto> ubicacion) {
-  auto* a = new Inyeccion(tipo, banderas, false, ubicacion.has_value());
-  if (ubicacion) a->evento().ubicacion = *ubicacion;
-  for (auto [c, v] : campos) {
-    if (c < plataforma::numeroDeCampos) a->evento().campos[c] = v;
-  }
-  estado_->agenda.agendar(*a, tiempo);
-}
-
-namespace {
 // Un dispositivo que manda deltas enormes satura sus otros campos en vez de desbordar.
 std::int64_t porSaturado(std::int64_t a, std::int64_t b) {
   std::int64_t r;
@@ -217,20 +186,98 @@ std::int64_t porSaturado(std::int64_t a, std::int64_t b) {
   return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
                             : std::numeric_limits<std::int64_t>::max();
 }
+
+// Las líneas de la rueda en coma fija (16.16) y en píxeles, a lo que el sistema cuenta por
+// línea; un evento de píxeles lleva en sus líneas lo mismo a esa razón.
+constexpr std::int64_t unoEnComaFija = 65536;
+constexpr std::int64_t pixelesPorLinea = 10;
+
 }  // namespace
 
-void Mundo::inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh, BanderasEvento banderas,
+void Inyeccion::agendar(EstadoMundo& m, double tiempo) {
+  m.agenda.agendar(*this, tiempo);
+}
+
+void Mundo::inyectar(double tiempo, TipoEvento tipo,
+                     std::initializer_list<std::pair<CampoEvento, std::int64_t>> campos,
+                     Banderas banderas) {
+  auto* a = new Inyeccion(tipo, banderas);
+  for (auto [c, v] : campos) a->con(c, v);
+  a->agendar(*estado_, tiempo);
+}
+
+void Mundo::inyectarEvento(double tiempo, TipoEvento tipo,
+                           const std::vector<std::pair<CampoEvento, std::int64_t>>& campos,
+                           Banderas banderas, std::optional<Punto> ubicacion) {
+  auto* a = new Inyeccion(tipo, banderas);
+  if (ubicacion) {
+    a->evento().ubicacion = *ubicacion;
+    a->evento().tomaCursor = false;
+  }
+  for (auto [c, v] : campos) a->con(c, v);
+  a->agendar(*estado_, tiempo);
+}
+
+void Mundo::inyectarBoton(double tiempo, int boton, bool abajo, Banderas banderas) {
+  if (boton < 0 || boton >= botonesDelRaton) return;
+  const auto tipos = plataforma::interno::tiposDeBoton(boton);
+  auto* a = new Inyeccion(abajo ? tipos.bajar : tipos.soltar, banderas);
+  a->con(plataforma::campoNumeroBoton, boton).agendar(*estado_, tiempo);
+}
+
+void Mundo::inyectarModificadores(double tiempo, BanderasEvento banderas) {
+  (new Inyeccion(plataforma::tipoBanderasCambiadas, banderas))->agendar(*estado_, tiempo);
+}
+
+void Mundo::inyectarRueda(double tiempo, std::int64_t dv, std::int64_t dh, Banderas banderas,
                           bool continua) {
   using namespace plataforma;
-  inyectar(tiempo, tipoRueda,
-           {{campoRuedaDelta1, dv},
-            {campoRuedaDelta2, dh},
-            {campoRuedaFijo1, porSaturado(dv, 65536)},
-            {campoRuedaFijo2, porSaturado(dh, 65536)},
-            {campoRuedaPuntos1, porSaturado(dv, 10)},
-            {campoRuedaPuntos2, porSaturado(dh, 10)},
-            {campoRuedaContinua, continua ? 1 : 0}},
-           banderas);
+  auto* a = new Inyeccion(tipoRueda, banderas);
+  a->con(campoRuedaDelta1, dv)
+      .con(campoRuedaDelta2, dh)
+      .con(campoRuedaFijo1, porSaturado(dv, unoEnComaFija))
+      .con(campoRuedaFijo2, porSaturado(dh, unoEnComaFija))
+      .con(campoRuedaPuntos1, porSaturado(dv, pixelesPorLinea))
+      .con(campoRuedaPuntos2, porSaturado(dh, pixelesPorLinea))
+      .con(campoRuedaContinua, continua ? 1 : 0)
+      .agendar(*estado_, tiempo);
+}
+
+void Mundo::inyectarRuedaEnPixeles(double tiempo, std::int64_t pv, std::int64_t ph,
+                                   Banderas banderas) {
+  using namespace plataforma;
+  auto* a = new Inyeccion(tipoRueda, banderas);
+  a->con(campoRuedaDelta1, pv / pixelesPorLinea)
+      .con(campoRuedaDelta2, ph / pixelesPorLinea)
+      .con(campoRuedaFijo1, porSaturado(pv, unoEnComaFija) / pixelesPorLinea)
+      .con(campoRuedaFijo2, porSaturado(ph, unoEnComaFija) / pixelesPorLinea)
+      .con(campoRuedaPuntos1, pv)
+      .con(campoRuedaPuntos2, ph)
+      .con(campoRuedaContinua, 1)
+      .agendar(*estado_, tiempo);
+}
+
+void Mundo::inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy) {
+  auto* a = new Inyeccion(plataforma::tipoMovido);
+  a->evento().mueveCursor = a->evento().tipoDelRaton = true;
+  a->con(plataforma::campoDeltaX, dx).con(plataforma::campoDeltaY, dy).agendar(*estado_, tiempo);
+}
+
+void Mundo::inyectarArrastre(double tiempo, int boton, std::int64_t dx, std::int64_t dy) {
+  auto* a = new Inyeccion(plataforma::interno::tiposDeBoton(boton).arrastrar);
+  a->evento().mueveCursor = true;
+  a->con(plataforma::campoDeltaX, dx)
+      .con(plataforma::campoDeltaY, dy)
+      .con(plataforma::campoNumeroBoton, boton)
+      .agendar(*estado_, tiempo);
+}
+
+std::uint32_t Mundo::botonesPulsados() const {
+  return estado_->ventanas.botonesPulsados;
+}
+
+BanderasEvento Mundo::modificadoresPulsados() const {
+  return estado_->ventanas.modificadores;
 }
 
 void Mundo::alAbrirPanel(PreguntaPanelAbrir f) {
@@ -255,15 +302,6 @@ std::uint64_t Mundo::busquedasDeFunciones() const {
 }
 const std::vector<AplicacionAbierta>& Mundo::aplicacionesAbiertas() const {
   return estado_->alrededor.abiertas;
-}
-
-void Mundo::inyectarMovimiento(double tiempo, std::int64_t dx, std::int64_t dy, TipoEvento tipo,
-                               std::int64_t boton) {
-  auto* a = new Inyeccion(tipo, 0, true);
-  a->evento().campos[plataforma::campoDeltaX] = dx;
-  a->evento().campos[plataforma::campoDeltaY] = dy;
-  a->evento().campos[plataforma::campoNumeroBoton] = boton;
-  estado_->agenda.agendar(*a, tiempo);
 }
 
 void Mundo::ponerPantallas(std::vector<plataforma::Rect> pantallas) {

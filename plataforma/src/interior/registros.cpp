@@ -1,12 +1,13 @@
-// Descripción legible de los eventos que llegan a las aplicaciones, para el diario.
+// Lo que dicen los registros del mundo: la línea del registro del sistema, los campos de un
+// evento entregado y su descripción legible para el diario.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "interior/evento.h"
-
-#include "mundo/mundo.h"
+#include "evento.h"
+#include "mundo/registros.h"
+#include "servidor_ventanas.h"
 
 namespace sim {
 
@@ -135,6 +136,17 @@ std::string nombreTipo(TipoEvento t) {
     default:
       return "tipo " + std::to_string(t);
   }
+}
+
+std::string LineaRegistro::texto() const {
+  std::string s = identidad;
+  if (conPid) s += "[" + std::to_string(pid) + "]";
+  return s + ": " + mensaje;
+}
+
+std::int64_t EventoVisto::campo(CampoEvento c) const {
+  auto it = campos.find(c);
+  return it == campos.end() ? 0 : it->second;
 }
 
 std::string describir(const EventoVisto& e) {
