@@ -38,8 +38,9 @@ class Reloj : public QObject {
   // usuario, para que ocurra a su hora. No hace nada si el mundo está ocupado.
   void ponerAlDia();
 
-  // Mientras viva, el mundo está dentro de una llamada (un diálogo modal con su propio bucle de
-  // eventos): el temporizador no lo toca. Quien llamó al mundo vuelve a planificar al acabar.
+  // Mientras viva, el reloj está corriendo la agenda: un despertar que llegue dentro (desde el
+  // bucle de eventos de un diálogo que abra algo de lo que corre) no lo vuelve a correr. Quien
+  // lo tomó vuelve a planificar al acabar.
   class Ocupado {
    public:
     explicit Ocupado(Reloj& r);

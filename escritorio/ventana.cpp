@@ -122,9 +122,10 @@ void Ventana::crearMundo() {
   config.acceso = opciones_.acceso;
   sesion_ = std::make_unique<sesion::Sesion>(
       config, [this](std::string_view linea) { lineaTiempo_->agregar(linea); }, false);
-  // El panel de abrir pregunta de verdad; su diálogo corre su propio bucle dentro del mundo.
+  // El panel de abrir pregunta de verdad; su diálogo corre su propio bucle dentro del mundo. Como
+  // en el sistema, eso para a Preferencias del Sistema y nada más: el reloj sigue llevando el
+  // mundo (el agente deshace a su hora una prueba del puntero) y lo del panel espera al cierre.
   sesion_->mundo().alAbrirPanel([this](const sim::PanelAbrirVisto& visto) {
-    Reloj::Ocupado ocupado(*reloj_);
     return preguntarPanelAbrir(visto, sesion_->mundo().raiz(), this);
   });
   sesionAbierta_ = true;

@@ -13,6 +13,7 @@
 #include "plataforma/bucle.h"
 #include "plataforma/por_proceso.h"
 #include "plataforma/registro.h"
+#include "plataforma/ui.h"
 
 namespace {
 
@@ -194,6 +195,80 @@ TEST_F(Avisos, ElQueDejaDeObservarOTerminaNoRecibe) {
   ASSERT_EQ(mundo.avisos().size(), 1u);
   EXPECT_EQ(mundo.avisos()[0].nombre, "tres");
   EXPECT_EQ(mundo.avisos()[0].pid, a);
+}
+
+// Una ejecución modal (el panel de abrir) para su proceso, no el mundo: lo suyo espera a que se
+// cierre y el resto sigue a su hora.
+int abrirPanelEn(sim::Mundo& m, int pid, const char* quien) {
+  int respuesta = 0;
+  m.en(pid, [&] {
+    anotar(std::string(quien) + " abre@" + std::to_string(plataforma::ahoraAbsoluto()));
+    plataforma::ui::PanelAbrir panel;
+    respuesta = panel.ejecutarModal("/Applications", "", {"app"});
+    anotar(std::string(quien) + " cierra@" + std::to_string(plataforma::ahoraAbsoluto()));
+  });
+  return respuesta;
+}
+
+using Modal = ConBitacora;
+
+TEST_F(Modal, LosRelojesDelProcesoEsperanYLosDeOtrosVanASuHora) {
+  int panel = mundo.crearProceso("panel");
+  int agente = mundo.crearProceso("agente");
+  Reloj cadaSegundo = relojEn(panel, mundo, 1, 1, "panel");
+  Reloj deshacer = relojEn(agente, mundo, 15, 0, "agente");
+  mundo.avanzarHasta(1.5);
+  mundo.prepararPanelAbrir("/Applications/Safari.app", 14);
+  EXPECT_EQ(abrirPanelEn(mundo, panel, "panel"), plataforma::ui::PanelAbrir::respuestaAceptar);
+  // El de 1 s no dispara en 14 s ni en ráfaga al cerrar: una vez ya, y luego a su paso.
+  EXPECT_THAT(lineas, ElementsAre("panel@1.000000", "panel abre@1.500000", "agente@15.000000",
+                                  "panel cierra@15.500000"));
+  mundo.asentar();
+  mundo.avanzarHasta(17);
+  EXPECT_THAT(lineas, ElementsAre("panel@1.000000", "panel abre@1.500000", "agente@15.000000",
+                                  "panel cierra@15.500000", "panel@15.500000", "panel@16.500000"));
+}
+
+TEST_F(Modal, LosAvisosLeLleganAlCerrarEnSuOrden) {
+  int panel = mundo.crearProceso("panel");
+  int otro = mundo.crearProceso("otro");
+  mundo.en(panel, [] {
+    auto& c = plataforma::centroDistribuido();
+    c.observar(const_cast<char*>("P"), alRecibir, "tres");
+    c.observar(const_cast<char*>("P"), alRecibir, "cuatro");
+  });
+  mundo.en(otro, [] {
+    plataforma::centroDistribuido().observar(const_cast<char*>("O"), alRecibir, "tres");
+  });
+  Reloj publica = relojEn(otro, mundo, 2, 0, "publica");
+  mundo.en(otro, [] {
+    plataforma::centroDistribuido().publicar("tres");
+    plataforma::centroDistribuido().publicar("cuatro");
+  });
+  mundo.prepararPanelAbrir(std::nullopt, 3);  // cancela tras 3 s
+  EXPECT_EQ(abrirPanelEn(mundo, panel, "panel"), 0);
+  EXPECT_THAT(lineas, ElementsAre("panel abre@0.000000", "O tres", "publica@2.000000",
+                                  "panel cierra@3.000000"));
+  mundo.asentar();
+  EXPECT_THAT(lineas, ElementsAre("panel abre@0.000000", "O tres", "publica@2.000000",
+                                  "panel cierra@3.000000", "P tres", "P cuatro"));
+}
+
+TEST_F(Modal, SinEsperaNoPasaNadaYUnRelojQuitadoMientrasNoVuelve) {
+  int panel = mundo.crearProceso("panel");
+  Reloj r = relojEn(panel, mundo, 1, 0, "panel");
+  mundo.prepararPanelAbrir(std::nullopt);
+  abrirPanelEn(mundo, panel, "panel");
+  EXPECT_THAT(lineas, ElementsAre("panel abre@0.000000", "panel cierra@0.000000"));
+  mundo.prepararPanelAbrir(std::nullopt, 2);
+  mundo.en(panel, [&] {
+    plataforma::ui::PanelAbrir p;
+    p.ejecutarModal("/Applications", "", {});
+    r.invalidar();  // venció mientras tanto: ya no ha de disparar
+  });
+  mundo.avanzar(5);
+  EXPECT_THAT(lineas, ElementsAre("panel abre@0.000000", "panel cierra@0.000000"));
+  EXPECT_EQ(mundo.ahora(), 7);
 }
 
 // Globales por proceso y la vida de un programa.

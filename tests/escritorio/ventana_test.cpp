@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +124,46 @@ TEST_F(VentanaSinPantalla, CerrarEnMitadDeUnaPruebaEsperaALaHoja) {
   EXPECT_FALSE(v.isVisible());
   EXPECT_TRUE(v.enTodos());
   EXPECT_NE(leer(carpeta_ / "linea.txt").find("se deja el panel"), std::string::npos);
+}
+
+// El panel de abrir para a Preferencias del Sistema, no al mundo: con el diálogo abierto el reloj
+// sigue, el agente deshace la prueba del puntero 15 s después de recargarla (a 0,15 s), y el
+// panel se entera al cerrarlo.
+TEST_F(VentanaSinPantalla, ElPanelDeAbrirNoParaElRelojDelMundo) {
+  escritorio::Ventana v(opciones(), [this] { return pared_; });
+  v.show();
+  escritorio::orden(v.sesion(), "menu accion4 11");
+  escritorio::orden(v.sesion(), "casilla controlarPuntero");
+  escritorio::orden(v.sesion(), "deslizador velocidad 3");
+  pared_ = 1;
+  v.reloj().ponerAlDia();
+  ASSERT_NE(v.espejo(), nullptr);
+  auto* elegir = qobject_cast<QAbstractButton*>(v.espejo()->widget("elegirApp4"));
+  ASSERT_NE(elegir, nullptr);
+  std::string durante;
+  bool abierto = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    abierto = d != nullptr;
+    pared_ = 16;
+    v.reloj().despertar();
+    durante = leer(carpeta_ / "linea.txt");
+    if (d != nullptr) d->reject();
+  });
+  elegir->click();
+  EXPECT_TRUE(abierto);
+  const std::string deshecho = "VadriloAgent[203] publica org.vadrilo.Vadrilo.deshecho";
+  const auto aLos15 = durante.find("15.150  aviso        " + deshecho);
+  EXPECT_NE(aLos15, std::string::npos) << durante;
+  EXPECT_NE(durante.find("lo abre en /Applications"), std::string::npos);
+  // Lo del panel esperó: ni su cuenta atrás siguió ni vio el aviso mientras estaba abierto.
+  EXPECT_EQ(durante.find("panel        aviso", aLos15), std::string::npos) << durante;
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  v.reloj().ponerAlDia();
+  const std::string despues = leer(carpeta_ / "linea.txt");
+  EXPECT_NE(despues.find("cierra el de /Applications", durante.size()), std::string::npos);
+  EXPECT_NE(despues.find("panel        aviso oculto", durante.size()), std::string::npos)
+      << despues;
 }
 
 }  // namespace

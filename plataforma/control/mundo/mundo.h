@@ -124,10 +124,13 @@ class Mundo {
   const std::vector<AplicacionAbierta>& aplicacionesAbiertas() const;
 
   // El panel de abrir: lo que el usuario hará la próxima vez que se abra (una ruta, o cancelar
-  // si no se da ninguna); sin nada preparado, cancela. Y lo que se le ha pedido.
-  void prepararPanelAbrir(std::optional<std::string> ruta);
+  // si no se da ninguna), tras tenerlo abierto esperaS; sin nada preparado, cancela en el acto.
+  // Y lo que se le ha pedido. Mientras está abierto, el proceso que lo abrió está parado en él
+  // (sus relojes y sus avisos esperan a que se cierre); el resto del mundo sigue.
+  void prepararPanelAbrir(std::optional<std::string> ruta, double esperaS = 0);
   // Quien pregunta de verdad al usuario (una ventana): con ella, cada panel de abrir le pide la
-  // respuesta en el acto (una ruta, o nada si cancela) en vez de tomar la preparada.
+  // respuesta en el acto (una ruta, o nada si cancela) en vez de tomar la preparada. Mientras
+  // pregunta, el mundo puede seguir corriendo (avanzar): el proceso del panel sigue parado.
   using PreguntaPanelAbrir = sim::PreguntaPanelAbrir;
   void alAbrirPanel(PreguntaPanelAbrir f);
   const std::vector<PanelAbrirVisto>& panelesAbrir() const;

@@ -23,7 +23,13 @@ struct SistemaAlrededor {
   int hidRespuesta = 0;
   ConexionHidAbierta conexiones = 0;
   std::vector<sim::AceleracionPuesta> aceleraciones;
-  std::deque<std::optional<std::string>> respuestasPanelAbrir;  // vacío: cancelar
+  // Lo que el usuario hará en los próximos paneles de abrir (vacío: cancelar): una ruta, o
+  // cancelar, tras tenerlo abierto un rato.
+  struct RespuestaPanelAbrir {
+    std::optional<std::string> ruta;
+    double esperaS = 0;
+  };
+  std::deque<RespuestaPanelAbrir> respuestasPanelAbrir;
   sim::PreguntaPanelAbrir preguntaPanelAbrir;  // si la hay, manda sobre las preparadas
   std::vector<sim::PanelAbrirVisto> panelesAbrir;
 };

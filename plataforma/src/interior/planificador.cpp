@@ -1,5 +1,6 @@
 #include "planificador.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace plataforma::interno {
@@ -45,17 +46,26 @@ void Planificador::bajar(std::size_t i) {
   }
 }
 
-void Planificador::agendar(Agendable& a, double fecha) {
-  if (a.agendado()) quitar(a);
-  // Lo vencido no hace retroceder el reloj: vence ahora, tras lo ya agendado para ahora.
-  a.fecha_ = fecha < ahora_ ? ahora_ : fecha;
-  a.orden_ = siguienteOrden_++;
+void Planificador::meter(Agendable& a) {
   a.indice_ = monton_.size();
   monton_.push_back(&a);
   subir(a.indice_);
 }
 
+void Planificador::agendar(Agendable& a, double fecha) {
+  if (a.agendado()) quitar(a);
+  // Lo vencido no hace retroceder el reloj: vence ahora, tras lo ya agendado para ahora.
+  a.fecha_ = fecha < ahora_ ? ahora_ : fecha;
+  a.orden_ = siguienteOrden_++;
+  meter(a);
+}
+
 void Planificador::quitar(Agendable& a) {
+  if (a.aparcado_) {
+    a.aparcado_ = false;
+    std::erase(aparcados_, &a);
+    return;
+  }
   if (!a.agendado()) return;
   std::size_t i = a.indice_;
   std::size_t ultimo = monton_.size() - 1;
@@ -68,7 +78,49 @@ void Planificador::quitar(Agendable& a) {
   }
 }
 
+void Planificador::aparcar(Agendable& a) {
+  quitar(a);
+  a.aparcado_ = true;
+  aparcados_.push_back(&a);
+}
+
+bool Planificador::bloqueado(const void* dueno) const {
+  return dueno != nullptr &&
+         std::find(bloqueados_.begin(), bloqueados_.end(), dueno) != bloqueados_.end();
+}
+
+void Planificador::bloquear(const void* dueno) {
+  bloqueados_.push_back(dueno);
+}
+
+// Lo apartado vuelve con su fecha y su orden de antes: ya vencido, va delante de lo que vence
+// ahora y en el orden en que se agendó.
+void Planificador::desbloquear(const void* dueno) {
+  auto it = std::find(bloqueados_.begin(), bloqueados_.end(), dueno);
+  if (it == bloqueados_.end()) return;
+  bloqueados_.erase(it);
+  if (bloqueado(dueno)) return;
+  std::vector<Agendable*> vuelven;
+  std::erase_if(aparcados_, [&](Agendable* a) {
+    if (a->dueno() != dueno) return false;
+    vuelven.push_back(a);
+    return true;
+  });
+  for (Agendable* a : vuelven) {
+    a->aparcado_ = false;
+    meter(*a);
+  }
+}
+
+void Planificador::desbloquearTodos() {
+  while (!bloqueados_.empty()) desbloquear(bloqueados_.back());
+}
+
 bool Planificador::correrUno(double limite) {
+  while (!monton_.empty() && !bloqueados_.empty() && monton_.front()->fecha_ <= limite &&
+         bloqueado(monton_.front()->dueno())) {
+    aparcar(*monton_.front());
+  }
   if (monton_.empty() || monton_.front()->fecha_ > limite) return false;
   Agendable* a = monton_.front();
   quitar(*a);

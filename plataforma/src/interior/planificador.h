@@ -1,5 +1,7 @@
 // La agenda del mundo: todo lo que ha de ocurrir, por fecha y, a igual fecha, por orden de
 // llegada. Un montículo con índices dentro de cada elemento: reprogramar no reserva memoria.
+// Lo que es de un dueño bloqueado (un proceso dentro de una ejecución modal) no se dispara: al
+// vencer se aparta, y vuelve, en su orden y ya vencido, cuando el dueño se desbloquea.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +18,10 @@ class Agendable {
   virtual ~Agendable();
   virtual void disparar() = 0;
 
-  bool agendado() const { return indice_ != sinIndice; }
+  bool agendado() const { return indice_ != sinIndice || aparcado_; }
   double fecha() const { return fecha_; }
+  // De quién es, si lo es de alguien que puede bloquearse (su proceso).
+  virtual const void* dueno() const { return nullptr; }
 
  private:
   friend class Planificador;
@@ -25,6 +29,7 @@ class Agendable {
   double fecha_ = 0;
   std::uint64_t orden_ = 0;
   std::size_t indice_ = sinIndice;
+  bool aparcado_ = false;  // vencido con su dueño bloqueado: espera fuera del montículo
 };
 
 class Planificador {
@@ -39,12 +44,19 @@ class Planificador {
   bool correrUno(double limite);
   void correrHasta(double limite);
 
+  // Un dueño bloqueado (se puede bloquear varias veces, anidado) no recibe nada hasta que se
+  // desbloquea del todo; lo que le venció mientras tanto vuelve entonces a la agenda, vencido.
+  void bloquear(const void* dueno);
+  void desbloquear(const void* dueno);
+  void desbloquearTodos();
+  bool bloqueado(const void* dueno) const;
+
   double ahora() const { return ahora_; }
   void fijarAhora(double t) { ahora_ = t; }
   std::uint64_t disparos() const { return disparos_; }
   // Lo que hay que mirar después de cada disparo (la sesión vigila así lo que cambia).
   void ponerTrasDisparo(std::function<void()> f) { trasDisparo_ = std::move(f); }
-  std::size_t pendientes() const { return monton_.size(); }
+  std::size_t pendientes() const { return monton_.size() + aparcados_.size(); }
   // La fecha de lo primero que vence; nada si la agenda está vacía.
   std::optional<double> proximaFecha() const {
     if (monton_.empty()) return std::nullopt;
@@ -56,8 +68,12 @@ class Planificador {
   void subir(std::size_t i);
   void bajar(std::size_t i);
   void intercambiar(std::size_t i, std::size_t j);
+  void meter(Agendable& a);
+  void aparcar(Agendable& a);
 
   std::vector<Agendable*> monton_;
+  std::vector<const void*> bloqueados_;  // casi siempre vacío: mirarlo no cuesta
+  std::vector<Agendable*> aparcados_;    // en el orden en que vencieron
   std::function<void()> trasDisparo_;
   std::uint64_t siguienteOrden_ = 0;
   std::uint64_t disparos_ = 0;

@@ -37,7 +37,8 @@ class RelojImpl final : public Agendable {
   Tiempo proxima() const { return proxima_; }
   Tiempo intervalo() const { return intervalo_; }
   bool valido() const { return valido_; }
-  Proceso* dueno() const { return dueno_; }
+  Proceso* proceso() const { return dueno_; }
+  const void* dueno() const override { return dueno_; }
   std::weak_ptr<RelojImpl> yo;
 
  private:

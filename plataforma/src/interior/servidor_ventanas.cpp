@@ -240,6 +240,10 @@ namespace {
 class AvisoDeTap final : public Agendable {
  public:
   AvisoDeTap(std::weak_ptr<TapImpl> tap, TipoEvento tipo) : tap_(std::move(tap)), tipo_(tipo) {}
+  const void* dueno() const override {
+    auto t = tap_.lock();
+    return t ? t->dueno : nullptr;
+  }
   void disparar() override {
     std::unique_ptr<AvisoDeTap> yo(this);
     auto t = tap_.lock();

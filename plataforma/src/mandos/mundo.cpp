@@ -52,6 +52,7 @@ Mundo::Mundo(Opciones opciones) : estado_(std::make_unique<Estado>()) {
 Mundo::~Mundo() {
   EstadoMundo& m = *estado_;
   m.agenda.ponerTrasDisparo(nullptr);  // quien vigilaba puede no existir ya
+  m.agenda.desbloquearTodos();
   for (auto it = m.procesos.rbegin(); it != m.procesos.rend(); ++it) m.terminar(**it, 15);
   // Lo que quede en la agenda ya no tiene destino: se dispara en vacío y muere con el mundo.
   while (m.agenda.pendientes() > 0) m.agenda.correrUno(1e300);
@@ -284,8 +285,8 @@ void Mundo::alAbrirPanel(PreguntaPanelAbrir f) {
   estado_->alrededor.preguntaPanelAbrir = std::move(f);
 }
 
-void Mundo::prepararPanelAbrir(std::optional<std::string> ruta) {
-  estado_->alrededor.respuestasPanelAbrir.push_back(std::move(ruta));
+void Mundo::prepararPanelAbrir(std::optional<std::string> ruta, double esperaS) {
+  estado_->alrededor.respuestasPanelAbrir.push_back({std::move(ruta), esperaS});
 }
 const std::vector<PanelAbrirVisto>& Mundo::panelesAbrir() const {
   return estado_->alrededor.panelesAbrir;

@@ -10,8 +10,11 @@ namespace {
 
 class Entrega final : public Agendable {
  public:
-  Entrega(std::uint64_t id, std::string nombre, std::optional<std::string> objeto)
-      : id_(id), nombre_(std::move(nombre)), objeto_(std::move(objeto)) {}
+  Entrega(const Proceso* destino, std::uint64_t id, std::string nombre,
+          std::optional<std::string> objeto)
+      : destino_(destino), id_(id), nombre_(std::move(nombre)), objeto_(std::move(objeto)) {}
+  // Un proceso dentro de una ejecución modal recibe sus avisos cuando sale de ella.
+  const void* dueno() const override { return destino_; }
 
   void disparar() override {
     std::unique_ptr<Entrega> yo(this);
@@ -28,6 +31,7 @@ class Entrega final : public Agendable {
   }
 
  private:
+  const Proceso* destino_;
   std::uint64_t id_;
   std::string nombre_;
   std::optional<std::string> objeto_;
@@ -71,7 +75,7 @@ void CentroAvisos::publicar(std::string_view nombre, std::optional<std::string_v
                         (obj ? " «" + *obj + "»" : ""));
   for (const auto& o : m.observadores) {
     if (o.nombre != nombre || o.proceso->uid != p->uid) continue;
-    auto* e = new interno::Entrega(o.id, o.nombre, obj);
+    auto* e = new interno::Entrega(o.proceso, o.id, o.nombre, obj);
     m.agenda.agendar(*e, m.agenda.ahora());
   }
 }
