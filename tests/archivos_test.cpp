@@ -293,7 +293,7 @@ TEST(ArchivosListas, EscribirFallaSiElPadreNoEsUnaCarpeta) {
     SCOPED_TRACE(ruta);
     EXPECT_FALSE(plataforma::escribirDiccionarioAtomico(ruta.string(), {{"a", Valor::entero(1)}}));
   }
-  EXPECT_THAT(nombresEn(mundo.raiz()), UnorderedElementsAre("Users", "archivo"));
+  EXPECT_THAT(nombresEn(mundo.raiz()), UnorderedElementsAre("Applications", "Users", "archivo"));
 }
 
 TEST(ArchivosListas, LoQueNoEsUnDiccionarioSeLeeVacio) {

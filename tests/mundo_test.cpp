@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
 #include "plataforma/bucle.h"
 #include "plataforma/por_proceso.h"
@@ -270,6 +272,54 @@ TEST_F(Modal, SinEsperaNoPasaNadaYUnRelojQuitadoMientrasNoVuelve) {
   EXPECT_THAT(lineas, ElementsAre("panel abre@0.000000", "panel cierra@0.000000"));
   EXPECT_EQ(mundo.ahora(), 7);
 }
+
+// Cada mundo trae las aplicaciones de un usuario de su sistema, paquetes de verdad que se abren.
+struct CasoAplicaciones {
+  sim::Sistema sistema;
+  std::vector<std::string> estan, faltan;
+};
+
+class AplicacionesDelSistema : public ::testing::TestWithParam<CasoAplicaciones> {};
+
+TEST_P(AplicacionesDelSistema, SonPaquetesDeVerdadYSeAbren) {
+  namespace fs = std::filesystem;
+  sim::Mundo mundo(sim::Opciones{.sistema = GetParam().sistema});
+  const fs::path apps = mundo.raiz() / "Applications";
+  for (const auto& n : GetParam().estan) EXPECT_TRUE(fs::is_directory(apps / n)) << n;
+  for (const auto& n : GetParam().faltan) EXPECT_FALSE(fs::exists(apps / n)) << n;
+  int usuario = mundo.crearProceso("Finder");
+  for (const auto& entrada : fs::recursive_directory_iterator(apps)) {
+    if (entrada.path().extension() != ".app") continue;
+    mundo.en(usuario, [&] {
+      auto info = plataforma::leerDiccionarioDeArchivo((entrada.path() / "Contents/Info.plist"));
+      ASSERT_TRUE(info.has_value()) << entrada.path();
+      const std::string* ejecutable = info->at("CFBundleExecutable").comoCadena();
+      ASSERT_NE(ejecutable, nullptr);
+      EXPECT_TRUE(fs::is_regular_file(entrada.path() / "Contents/MacOS" / *ejecutable));
+    });
+  }
+  bool abierta = false, otraVez = false;
+  mundo.en(usuario, [&] {
+    abierta = plataforma::lanzarAplicacion((apps / "Safari.app").string());
+    otraVez = plataforma::lanzarAplicacion((apps / "Safari.app").string());
+  });
+  EXPECT_TRUE(abierta);
+  EXPECT_TRUE(otraVez);  // ya abierta: la misma
+  EXPECT_EQ(mundo.pids("Safari").size(), 1u);
+  mundo.avanzar(60);
+  EXPECT_EQ(mundo.pids("Safari").size(), 1u) << "una aplicación se queda en su bucle";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sistemas, AplicacionesDelSistema,
+    ::testing::Values(
+        CasoAplicaciones{sim::Sistema::tiger,
+                         {"Safari.app", "Mail.app", "Sherlock.app", "Utilities/Terminal.app"},
+                         {"Time Machine.app", "Spaces.app"}},
+        CasoAplicaciones{sim::Sistema::leopard,
+                         {"Safari.app", "Mail.app", "Time Machine.app", "Utilities/Terminal.app"},
+                         {"Sherlock.app", "Internet Connect.app"}}),
+    [](const auto& i) { return i.param.sistema == sim::Sistema::tiger ? "en104" : "en105"; });
 
 // Globales por proceso y la vida de un programa.
 struct Contador {

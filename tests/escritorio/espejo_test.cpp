@@ -1,6 +1,7 @@
 // El espejo del panel en widgets de Qt, usado como lo usaría una persona: con clics, arrastres,
 // menús y teclas de Qt sobre el panel de verdad cargado en una sesión simulada. Sin pantalla (la
 // plataforma "offscreen" de Qt) y con el reloj virtual del mundo.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -450,10 +451,9 @@ TEST_F(ConEspejo, DesinstalarPreguntaYEscapeEsCancelar) {
 
 TEST_F(ConEspejo, ElPanelDeAbrirListaLasAplicacionesYDevuelveLaElegida) {
   namespace fs = std::filesystem;
+  // Las del sistema (las de un usuario de 10.5) y una que se añade.
   const fs::path apps = sesion.mundo().raiz() / "Applications";
-  for (const char* app : {"Safari.app", "Mail.app", "Vista Previa.app"}) {
-    fs::create_directories(apps / app / "Contents" / "MacOS");
-  }
+  fs::create_directories(apps / "Vista Previa.app" / "Contents" / "MacOS");
   std::ofstream(apps / "léeme.txt") << "no es una aplicación";
   sesion.mundo().alAbrirPanel(escritorio::preguntaPanelAbrir(sesion.mundo(), &ventana));
   elegirEnMenu(w<QComboBox>("accion2"), w<QComboBox>("accion2")->findData(vadrilo::accionAbrirApp));
@@ -483,7 +483,12 @@ TEST_F(ConEspejo, ElPanelDeAbrirListaLasAplicacionesYDevuelveLaElegida) {
     auto escrituras = escriturasDelPanel();
     QTest::mouseClick(elegir, Qt::LeftButton);
     EXPECT_TRUE(modal);
-    EXPECT_EQ(vistas, (std::vector<std::string>{"Mail", "Safari", "Vista Previa"}));
+    auto lista = [&](const std::string& n) {
+      return std::find(vistas.begin(), vistas.end(), n) != vistas.end();
+    };
+    for (const char* n : {"Mail", "Safari", "TextEdit", "Vista Previa"}) EXPECT_TRUE(lista(n)) << n;
+    EXPECT_FALSE(lista("léeme.txt"));
+    EXPECT_FALSE(lista("léeme"));
     if (caso.elegida == nullptr) {
       EXPECT_EQ(escriturasDelPanel(), escrituras);
       EXPECT_EQ(deBoton(2, vadrilo::sufijoApp), std::nullopt);

@@ -36,6 +36,8 @@ void iniciarSesionEn(EstadoMundo& m);
 void cerrarSesionEn(EstadoMundo& m);
 // Abre el ejecutable de un paquete ".app"; true también si ya corría uno con su nombre.
 bool abrirAplicacion(EstadoMundo& m, const std::string& ruta);
+// aplicaciones.cpp: las de /Applications que trae el sistema del mundo (10.4 o 10.5).
+void instalarAplicacionesDelSistema(EstadoMundo& m);
 
 // senales.cpp. 0 si la señal se entregó, -1 si no hay tal proceso vivo o la señal no existe.
 int enviarSenal(EstadoMundo& m, int remitente, int pid, int numero);

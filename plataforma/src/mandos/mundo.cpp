@@ -47,6 +47,7 @@ Mundo::Mundo(Opciones opciones) : estado_(std::make_unique<Estado>()) {
   estado_->carpetaPrefs = estado_->home / "Library" / "Preferences";
   std::filesystem::create_directories(estado_->carpetaPrefs);
   plataforma::interno::fijarMundo(estado_.get());
+  plataforma::interno::instalarAplicacionesDelSistema(*estado_);
 }
 
 Mundo::~Mundo() {
