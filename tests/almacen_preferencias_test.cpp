@@ -512,6 +512,34 @@ TEST(AlmacenEscritura, LaSiguienteEscrituraQuitaLosTemporalesQueDejoUnEscritorMu
   EXPECT_EQ(nombresEn(carpeta), quedan);
 }
 
+// Buscarlos cuesta listar la carpeta: un almacén lo hace la primera vez que escribe un archivo y
+// otra vez sólo si una escritura falló.
+TEST(AlmacenEscritura, LosTemporalesHuerfanosSeBuscanUnaVezPorAlmacenOTrasUnFallo) {
+  sim::Mundo mundo;
+  const fs::path carpeta = mundo.carpetaPreferencias();
+  ProcesoConPreferencias p(mundo);
+  auto limpiezas = [&] { return mundo.cuentasPreferencias(p.pid()).limpiezas; };
+  for (int i = 0; i < 5; ++i) {
+    p.poner(app, "Velocidad", Valor::real(i));
+    ASSERT_TRUE(p.sincronizar(app));
+  }
+  EXPECT_EQ(limpiezas(), 1u);
+  fs::permissions(carpeta, fs::perms::owner_read | fs::perms::owner_exec);
+  p.poner(app, "Velocidad", Valor::real(9));
+  EXPECT_FALSE(p.sincronizar(app));
+  fs::permissions(carpeta, fs::perms::owner_all);
+  escribirBytes(carpeta / "org.vadrilo.Vadrilo.plist.temporal.Ab12Cd", "a medias");
+  ASSERT_TRUE(p.sincronizar(app));
+  EXPECT_EQ(limpiezas(), 2u);
+  EXPECT_EQ(nombresEn(carpeta), std::vector<std::string>{"org.vadrilo.Vadrilo.plist"});
+  // Otro proceso es otro almacén: busca la suya.
+  ProcesoConPreferencias otro(mundo, "Otro");
+  otro.poner(app, "Lineas", Valor::real(4));
+  ASSERT_TRUE(otro.sincronizar(app));
+  EXPECT_EQ(mundo.cuentasPreferencias(otro.pid()).limpiezas, 1u);
+  EXPECT_EQ(limpiezas(), 2u);
+}
+
 // ---------------------------------------------------------------- enlaces simbólicos
 
 // Las preferencias del mundo en su carpeta y, en otra, los archivos a los que llevan los enlaces.

@@ -188,7 +188,7 @@ class Mundo {
 
   // Trabajo real de archivos del almacén de preferencias de un proceso.
   struct CuentasPreferencias {
-    std::uint64_t lecturas, escrituras, apartados;
+    std::uint64_t lecturas, escrituras, apartados, limpiezas;
   };
   CuentasPreferencias cuentasPreferencias(int pid) const;
   // Cuántas veces un almacén de cualquier proceso ha escrito, borrado o apartado un archivo de

@@ -149,7 +149,13 @@ std::vector<std::string> AlmacenPreferencias::claves(const Dominio& d) {
 
 bool AlmacenPreferencias::sincronizar(const Dominio& d) {
   Cache& c = entrada(d);
-  return c.sucias.empty() ? recoger(c) : escribirSucias(c);
+  if (c.sucias.empty()) return recoger(c);
+  // Una escritura que falla puede dejar restos: la siguiente los vuelve a buscar.
+  if (!escribirSucias(c)) {
+    sinHuerfanos_.clear();
+    return false;
+  }
+  return true;
 }
 
 // Sin cambios propios. Si el archivo es el mismo que leímos o escribimos, no se toca nada. Si
@@ -170,7 +176,10 @@ bool AlmacenPreferencias::escribirSucias(Cache& c) {
   const fs::path ruta = destinoDeEscritura(c.ruta);
   Cerrojo cerrojo(ruta.parent_path());
   if (!cerrojo.tomado()) return false;
-  quitarTemporalesHuerfanos(ruta);
+  if (sinHuerfanos_.insert(ruta).second) {
+    quitarTemporalesHuerfanos(ruta);
+    ++contadores_.limpiezas;
+  }
   Diccionario resultado;
   ResultadoLectura leido = leerDiccionario(ruta, resultado, c.identidad);
   if (leido != ResultadoLectura::ausente) ++contadores_.lecturas;

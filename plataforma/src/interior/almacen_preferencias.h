@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ struct ContadoresAlmacen {
   std::uint64_t lecturas = 0;    // archivos leídos y analizados
   std::uint64_t escrituras = 0;  // archivos escritos (o borrados por quedar vacíos)
   std::uint64_t apartados = 0;   // archivos ilegibles puestos a un lado
+  std::uint64_t limpiezas = 0;   // veces que se buscaron temporales huérfanos en una carpeta
 };
 
 // Un dominio de preferencias: la aplicación (o el dominio global) y si es del host actual. Es
@@ -93,6 +95,10 @@ class AlmacenPreferencias {
   std::filesystem::path carpeta_;
   std::string idHost_;
   std::map<ClaveDominio, Cache, MenorDominio> caches_;
+  // Los destinos cuyos temporales huérfanos (de un escritor que murió a medias) ya se quitaron:
+  // una vez por almacén, o tras una escritura que falló, no en cada escritura (listar la carpeta
+  // costaría más que escribir).
+  std::set<std::filesystem::path> sinHuerfanos_;
   ContadoresAlmacen contadores_;
 };
 

@@ -392,9 +392,9 @@ void Mundo::olvidarAnotaciones() {
 
 Mundo::CuentasPreferencias Mundo::cuentasPreferencias(int pid) const {
   Proceso* p = estado_->buscar(pid);
-  if (p == nullptr) return {0, 0, 0};
+  if (p == nullptr) return {0, 0, 0, 0};
   const auto& c = p->preferencias.contadores();
-  return {c.lecturas, c.escrituras, c.apartados};
+  return {c.lecturas, c.escrituras, c.apartados, c.limpiezas};
 }
 
 std::uint64_t Mundo::cambiosEnPreferencias() const {
