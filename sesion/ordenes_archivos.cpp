@@ -2,6 +2,8 @@
 // se elige y el dibujo del panel.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "agent/nombres.h"
+#include "mundo/mundo.h"
 #include "mundo/usuario.h"
 #include "ordenes.h"
 #include "plataforma/preferencias.h"
@@ -183,15 +186,39 @@ std::string resto(const Palabras& p, std::size_t i) {
   return r;
 }
 
-// Una ruta del usuario: "~/..." dentro de su carpeta, sin salir de ella con "..".
+// Una ruta del usuario: "~/..." dentro de su carpeta, nombre a nombre. Cada archivo se escribe
+// de una sola forma (ni nombres vacíos ni «.»), nada la saca de la carpeta y cabe en lo que
+// admite el sistema de archivos; los enlaces se miran al usarla (archivos_guion.h).
 std::string rutaDeUsuario(const std::string& r) {
   if (!r.starts_with("~/") || r.size() < 3) {
     throw Fallo{"la ruta va en la carpeta del usuario, como ~/Library/Preferences/algo.plist"};
   }
-  for (const auto& parte : std::filesystem::path(r.substr(2))) {
+  if (r.find('\0') != std::string::npos) throw Fallo{"la ruta lleva un byte nulo"};
+  const std::string ruta = r.substr(2);
+  for (std::size_t i = 0; i <= ruta.size();) {
+    const std::size_t fin = std::min(ruta.find('/', i), ruta.size());
+    const std::string_view parte(ruta.data() + i, fin - i);
+    if (parte.empty()) {
+      throw Fallo{"la ruta no puede llevar nombres vacíos (ni «//» ni una «/» al final)"};
+    }
     if (parte == "..") throw Fallo{"la ruta no puede salir de la carpeta del usuario con «..»"};
+    if (parte == ".") {
+      throw Fallo{"la ruta no puede llevar «.»: escribe cada carpeta por su nombre"};
+    }
+    if (parte.size() > NAME_MAX) {
+      throw Fallo{"un nombre de la ruta pasa de los " + std::to_string(NAME_MAX) +
+                  " bytes de un nombre de archivo (NAME_MAX)"};
+    }
+    i = fin + 1;
   }
-  return r.substr(2);
+  // Con la carpeta del usuario delante, como la ve el sistema simulado (/Users/ana/...); el nulo
+  // del final cuenta en PATH_MAX.
+  const std::string home = "/Users/" + sim::Opciones{}.usuario + "/";
+  if (home.size() + ruta.size() >= PATH_MAX) {
+    throw Fallo{"la ruta, con la carpeta del usuario delante, pasa de los " +
+                std::to_string(PATH_MAX - 1) + " bytes de una ruta (PATH_MAX)"};
+  }
+  return ruta;
 }
 
 // Bytes escritos como pares hexadecimales ("62706c697374").

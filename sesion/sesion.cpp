@@ -4,16 +4,15 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <utility>
 
 #include "agent/nombres.h"
+#include "archivos_guion.h"
 #include "guion.h"
 #include "linea_tiempo.h"
 #include "mundo/listas.h"
 #include "mundo/svg.h"
-#include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
 #include "plataforma/texto.h"
 
@@ -150,55 +149,50 @@ void Sesion::avisoAjeno(const std::string& nombre, const std::optional<std::stri
 
 void Sesion::escribirArchivo(const std::string& ruta, const std::string& bytes) {
   aManoSinVer_ = true;
-  std::filesystem::path destino = mundo_->home() / ruta;
-  std::error_code ec;
-  std::filesystem::create_directories(destino.parent_path(), ec);
-  std::ofstream salida(destino, std::ios::binary | std::ios::trunc);
-  salida << bytes;
-  salida.close();
-  nota("archivo", (salida ? "a mano, escribe ~/" : "a mano, no pudo escribir ~/") + ruta + " (" +
+  bool bien = archivos::escribir(mundo_->raiz(), rutaEnLaRaiz(ruta), bytes);
+  nota("archivo", (bien ? "a mano, escribe ~/" : "a mano, no pudo escribir ~/") + ruta + " (" +
                       std::to_string(bytes.size()) + " bytes)");
   vigilar();
 }
 
 void Sesion::borrarArchivo(const std::string& ruta) {
   aManoSinVer_ = true;
-  std::error_code ec;
-  bool borrado = std::filesystem::remove(mundo_->home() / ruta, ec);
+  bool borrado = archivos::borrar(mundo_->raiz(), rutaEnLaRaiz(ruta));
   nota("archivo", (borrado ? "a mano, borra ~/" : "a mano, no había ~/") + ruta);
   vigilar();
 }
 
 void Sesion::permisosDeCarpeta(const std::string& ruta, bool soloLectura) {
   aManoSinVer_ = true;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::permissions(
-      mundo_->home() / ruta,
-      soloLectura ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ec);
-  nota("archivo", std::string(ec ? "a mano, no pudo cambiar ~/" : "a mano, deja ~/") + ruta +
-                      (ec            ? ""
+  bool bien = archivos::cambiarPermisos(mundo_->raiz(), rutaEnLaRaiz(ruta), soloLectura);
+  nota("archivo", std::string(bien ? "a mano, deja ~/" : "a mano, no pudo cambiar ~/") + ruta +
+                      (!bien         ? ""
                        : soloLectura ? " de sólo lectura"
                                      : " escribible"));
   vigilar();
 }
 
 void Sesion::verArchivo(const std::string& ruta) {
-  std::optional<plataforma::Diccionario> d;
-  mundo_->en(editor_,
-             [&] { d = plataforma::leerDiccionarioDeArchivo((mundo_->home() / ruta).string()); });
-  std::error_code ec;
-  if (!d) {
+  std::string bytes;
+  archivos::Lectura lectura = archivos::leer(mundo_->raiz(), rutaEnLaRaiz(ruta), bytes);
+  std::optional<plataforma::Valor> lista;
+  if (lectura == archivos::Lectura::leida) lista = sim::analizarLista(bytes);
+  const plataforma::Diccionario* d = lista ? lista->comoDiccionario() : nullptr;
+  if (d == nullptr) {
     return nota("archivo", "~/" + ruta +
-                               (std::filesystem::exists(mundo_->home() / ruta, ec)
-                                    ? ": no es una lista de propiedades legible"
-                                    : ": no existe"));
+                               (lectura == archivos::Lectura::ausente
+                                    ? ": no existe"
+                                    : ": no es una lista de propiedades legible"));
   }
   std::string texto;
   for (const auto& [k, v] : *d) {
     texto += (texto.empty() ? "" : ", ") + k + " = " + plataforma::describir(v);
   }
   nota("archivo", "~/" + ruta + ": " + (texto.empty() ? "vacío" : texto));
+}
+
+std::string Sesion::rutaEnLaRaiz(const std::string& ruta) const {
+  return (mundo_->home().lexically_relative(mundo_->raiz()) / ruta).string();
 }
 
 void Sesion::salirDePreferencias() {

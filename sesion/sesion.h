@@ -108,6 +108,8 @@ class Sesion {
     plataforma::Diccionario valores;
   };
   void vigilarArchivo(Vigilado& v);
+  // La ruta de un archivo del usuario vista desde la raíz del mundo ("Users/ana/...").
+  std::string rutaEnLaRaiz(const std::string& ruta) const;
   void escribir(double t, const std::string& clase, const std::string& texto);
 
   std::unique_ptr<sim::Mundo> mundo_;
