@@ -25,7 +25,7 @@ bool aLaPapelera(const std::string& ruta) {
 }  // namespace
 
 void VadriloPane::desinstalar(ui::Objeto*) {
-  // Confirmada una vez, no hay nada más que preguntar.
+  // Confirmada y a la espera de su último paso, no hay nada más que preguntar.
   if (desinstalacion != Desinstalacion::no) return;
   auto a = std::make_unique<ui::Alerta>();
   a->ponerMensaje("¿Desinstalar Vadrilo?");
@@ -49,9 +49,11 @@ void VadriloPane::desinstalarFin(ui::Alerta*, int respuesta, void*) {
                     esperaAntesDePararS);
 }
 
+// Una pasada sin estado propio: acabada, otra confirmación empieza una nueva (el panel sigue
+// cargado y sus controles funcionan; sin paquete que mover, acaba pidiendo quitarlo a mano).
 void VadriloPane::acabarDesinstalacion(ui::Objeto*) {
   if (desinstalacion != Desinstalacion::pendiente) return;
-  desinstalacion = Desinstalacion::hecha;
+  desinstalacion = Desinstalacion::no;
   ui::cancelarLlamadas(this, ui::selector(&VadriloPane::acabarDesinstalacion), nullptr);
   std::string lista = rutaLaunchAgent();
   std::string paquete = plataforma::rutaPaqueteCargado();

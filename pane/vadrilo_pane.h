@@ -124,8 +124,9 @@ class VadriloPane : public ui::PanelPreferencias {
   bool respondio = false;
   // La última instalación no pudo escribir el LaunchAgent: su aviso se queda a la vista.
   bool fallaEscritura = false;
-  // Desinstalar confirmado: falta (o ya se hizo) parar el agente y mandar todo a la Papelera.
-  enum class Desinstalacion { no, pendiente, hecha };
+  // Una pasada de desinstalar confirmada espera su último paso (parar el agente y mandar todo a
+  // la Papelera); acabada, vuelve a no haber ninguna y se puede desinstalar otra vez.
+  enum class Desinstalacion { no, pendiente };
   Desinstalacion desinstalacion = Desinstalacion::no;
   // Por número de botón (1 derecho, 2 central, 3 y 4); la entrada 0 no se usa.
   std::array<ui::Emergente*, 5> accion{};

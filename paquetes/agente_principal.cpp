@@ -32,8 +32,9 @@ extern "C" {
 __attribute__((section(".interp"), used)) const char vadriloInterprete[] = VADRILO_INTERPRETE;
 
 // Sin el arranque de la biblioteca de C: sólo llamadas al sistema, y la pila alineada a mano
-// (el núcleo no la deja como la espera una función).
-[[noreturn]] __attribute__((visibility("default"), used, force_align_arg_pointer)) void
+// (el núcleo no la deja como la espera una función). El enlazador la pone como punto de entrada
+// del objeto; oculta, no se exporta: quien cargue el módulo sólo ve su main.
+[[noreturn]] __attribute__((visibility("hidden"), used, force_align_arg_pointer)) void
 vadrilo_agente_directo() {
   static const char mensaje[] =
       "VadriloAgent: aquí no hay Mac OS X; el agente corre dentro de la sesión simulada "

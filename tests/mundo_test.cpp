@@ -310,6 +310,29 @@ TEST_P(AplicacionesDelSistema, SonPaquetesDeVerdadYSeAbren) {
   EXPECT_EQ(mundo.pids("Safari").size(), 1u) << "una aplicación se queda en su bucle";
 }
 
+// Como el de un panel, el ejecutable de una aplicación es un archivo de su Contents/MacOS: uno
+// que nombra otro sitio no se abre.
+TEST(AplicacionesAjenas, UnEjecutableFueraDelPaqueteNoSeAbre) {
+  namespace fs = std::filesystem;
+  sim::Mundo mundo;
+  const fs::path app = mundo.raiz() / "Applications" / "Rara.app" / "Contents";
+  fs::create_directories(app / "MacOS");
+  int usuario = mundo.crearProceso("Finder");
+  for (const char* nombre : {"../../Safari.app/Contents/MacOS/Safari", "", ".", "MacOS/Rara"}) {
+    SCOPED_TRACE(nombre);
+    bool abierta = true;
+    mundo.en(usuario, [&] {
+      ASSERT_TRUE(plataforma::escribirDiccionarioAtomico(
+          (app / "Info.plist").string(),
+          {{"CFBundleExecutable", plataforma::Valor::cadena(nombre)},
+           {"CFBundlePackageType", plataforma::Valor::cadena("APPL")}}));
+      abierta = plataforma::lanzarAplicacion((app.parent_path()).string());
+    });
+    EXPECT_FALSE(abierta);
+  }
+  EXPECT_TRUE(mundo.pids("Safari").empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sistemas, AplicacionesDelSistema,
     ::testing::Values(

@@ -458,6 +458,73 @@ TEST(Desinstalar, ConfirmarDosVecesDesinstalaYAvisaUnaSola) {
   EXPECT_EQ(s.terminados().size(), 1u);
 }
 
+// Acabada una pasada, el panel sigue cargado y otra confirmación hace otra pasada entera: sin
+// paquete que mover, acaba pidiendo quitarlo a mano. Entre las dos, elegir el panel lo instala
+// otra vez, y la segunda pasada lo vuelve a quitar.
+struct CasoOtraPasada {
+  const char* nombre;
+  bool elegirloEntreMedias;
+};
+
+class OtraPasada : public ::testing::TestWithParam<CasoOtraPasada> {};
+
+TEST_P(OtraPasada, VuelveAPreguntarYAcabaPidiendoQuitarloAMano) {
+  Sistema s;
+  s.anfitrion.seleccionar();
+  s.mundo.avanzar(5);
+  desinstalarYResponder(s, 1);
+  ASSERT_EQ(s.estado(), "Desinstalado: cierra Preferencias del Sistema.");
+  auto unloads = [&] {
+    auto ordenes = s.launchctl();
+    return std::count(ordenes.begin(), ordenes.end(), "unload " + s.rutaLista());
+  };
+  EXPECT_EQ(unloads(), 1);
+  if (GetParam().elegirloEntreMedias) {
+    s.anfitrion.seleccionar();
+    EXPECT_EQ(s.launchctl().back(), "load -S Aqua " + s.rutaLista());
+    EXPECT_EQ(s.listaEnDisco(), std::optional(s.esperada()));
+    s.mundo.avanzar(5);
+  }
+  desinstalarYResponder(s, 1);  // la hoja sale otra vez
+  EXPECT_EQ(s.estado(), "Agente parado. Quita el panel a mano (clic derecho → Eliminar).");
+  EXPECT_EQ(unloads(), GetParam().elegirloEntreMedias ? 2 : 1);
+  EXPECT_FALSE(fs::exists(s.rutaLista()));
+  EXPECT_TRUE(s.mundo.trabajos().empty());
+  EXPECT_EQ(s.terminados().size(), 1u);  // el agente ya estaba parado
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, OtraPasada,
+                         ::testing::Values(CasoOtraPasada{"seguida", false},
+                                           CasoOtraPasada{"trasElegirloOtraVez", true}),
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
+
+// Confirmada dos veces en su espera, también la segunda pasada da un solo último paso.
+TEST(Desinstalar, DosConfirmacionesEnLaEsperaDeLaSegundaPasadaDanUnSoloPaso) {
+  Sistema s;
+  s.anfitrion.seleccionar();
+  s.mundo.avanzar(5);
+  desinstalarYResponder(s, 1);
+  s.anfitrion.en([&] {
+    s.p().desinstalar(nullptr);
+    ASSERT_TRUE(sim::responderHoja(*s.p().ventana(), 1));
+    s.p().desinstalarFin(nullptr, 1001, nullptr);
+  });
+  s.mundo.avanzar(0.2);
+  s.anfitrion.en([&] {
+    s.p().desinstalar(nullptr);
+    EXPECT_EQ(s.p().ventana()->hoja(), nullptr);  // en la espera no hay nada que preguntar
+    s.p().desinstalarFin(nullptr, 1001, nullptr);
+  });
+  s.mundo.avanzar(2);
+  // Cada último paso intenta mover el paquete, que ya no está.
+  const std::string noEsta = "no está ~/Library/PreferencePanes/Vadrilo.prefPane";
+  EXPECT_EQ(std::ranges::count_if(
+                s.mundo.diario(),
+                [&](const auto& a) { return a.clase == "papelera" && a.texto == noEsta; }),
+            1);
+  EXPECT_EQ(s.estado(), "Agente parado. Quita el panel a mano (clic derecho → Eliminar).");
+}
+
 TEST(Desinstalar, EnTigerQuitaLosDosItemsViejosYDejaLosDemas) {
   SistemaTiger s;
   Valor mail = item("/Applications/Mail.app");

@@ -19,15 +19,17 @@ class Anfitrion {
   // Con el panel que hace esa fábrica (el código de una prueba, enlazado con ella).
   Anfitrion(Mundo& mundo, Fabrica fabrica);
   // Como el de verdad, con el paquete del panel instalado en esa ruta: al seleccionarlo por
-  // primera vez lee su Info.plist, abre con dlopen Contents/MacOS/<CFBundleExecutable> y crea
-  // su clase principal (NSPrincipalClass) con la fábrica "<clase>Crear" que exporta el módulo.
-  // Si algo falta, no hay panel y el diario dice por qué.
+  // primera vez lee su Info.plist, abre con dlopen Contents/MacOS/<CFBundleExecutable> (un
+  // nombre de archivo de esa carpeta, nunca un camino a otra) y crea su clase principal
+  // (NSPrincipalClass) con la fábrica "<clase>Crear" que exporta el módulo. Si algo falta o la
+  // fábrica falla, no hay panel y el diario dice por qué.
   Anfitrion(Mundo& mundo, std::string rutaPaquete);
   ~Anfitrion();
 
   int pid() const { return pid_; }
-  // La primera vez crea el panel y le pide su vista; cada vez, avisa de la selección. Un panel
-  // cargado de un paquete que ya no está (desinstalado) se suelta y se intenta cargar otra vez.
+  // La primera vez crea el panel y le pide su vista; cada vez, avisa de la selección. El panel
+  // cargado se queda hasta que se suelta, aunque su paquete ya no esté (desinstalado): volver a
+  // elegirlo lo selecciona otra vez.
   void seleccionar();
   // Sólo lo primero: el panel cargado y con su vista, sin seleccionarlo todavía.
   void cargar();
@@ -47,14 +49,12 @@ class Anfitrion {
  private:
   std::unique_ptr<plataforma::ui::PanelPreferencias> crear();
   std::unique_ptr<plataforma::ui::PanelPreferencias> cargarDelPaquete();
-  bool paqueteSeFue() const;
 
   Mundo& mundo_;
   Fabrica fabrica_;
   std::string rutaPaquete_;  // vacía con una fábrica
   int pid_;
   std::unique_ptr<plataforma::ui::PanelPreferencias> panel_;
-  std::string ejecutable_;  // el módulo del que salió el panel
   std::string fallo_;
   int vistasPedidas_ = 0;
 };

@@ -84,7 +84,7 @@ std::optional<std::string> ejecutableDeAplicacion(const std::string& ruta) {
   }
   auto it = info.find("CFBundleExecutable");
   const std::string* nombre = it != info.end() ? it->second.comoCadena() : nullptr;
-  if (nombre == nullptr || nombre->empty()) return std::nullopt;
+  if (nombre == nullptr || !esNombreDeEjecutable(*nombre)) return std::nullopt;
   return (contents / "MacOS" / *nombre).string();
 }
 

@@ -1,6 +1,8 @@
 #include "mundo/anfitrion.h"
 
+#include <exception>
 #include <filesystem>
+#include <string_view>
 
 #include "interior/almacen_preferencias.h"
 #include "interior/modulos.h"
@@ -60,17 +62,36 @@ std::unique_ptr<PanelPreferencias> Anfitrion::cargarDelPaquete() {
                                : "el ejecutable (CFBundleExecutable)");
     return nullptr;
   }
+  if (!interno::esNombreDeEjecutable(*ejecutable)) {
+    fallo_ =
+        "el ejecutable que nombra su Info.plist (CFBundleExecutable) no es un archivo de "
+        "Contents/MacOS";
+    return nullptr;
+  }
   std::string ruta = contents + "/MacOS/" + *ejecutable;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(ruta, ec)) {
     fallo_ = "no está su ejecutable " + interno::rutaLegible(m, ruta);
     return nullptr;
   }
-  void* f = interno::simboloDeModulo(m, ruta, (*clase + "Crear").c_str(), fallo_);
+  const std::string nombreFabrica = *clase + "Crear";
+  void* f = interno::simboloDeModulo(m, ruta, nombreFabrica.c_str(), fallo_);
   if (f == nullptr) return nullptr;
-  ejecutable_ = ruta;
   auto fabrica = reinterpret_cast<PanelPreferencias* (*)()>(f);
-  return std::unique_ptr<PanelPreferencias>(fabrica());
+  // Lo que se le escape a la fábrica es un panel que no se pudo crear, no el fin del anfitrión.
+  std::string excepcion;
+  try {
+    std::unique_ptr<PanelPreferencias> p(fabrica());
+    if (p) return p;
+    fallo_ = nombreFabrica + " de " + interno::rutaLegible(m, ruta) + " no creó nada";
+    return nullptr;
+  } catch (const std::exception& e) {
+    excepcion = e.what();
+  } catch (...) {
+  }
+  fallo_ = nombreFabrica + " de " + interno::rutaLegible(m, ruta) + " acabó por una excepción" +
+           (excepcion.empty() ? "" : ": " + excepcion);
+  return nullptr;
 }
 
 std::unique_ptr<PanelPreferencias> Anfitrion::crear() {
@@ -85,15 +106,10 @@ std::unique_ptr<PanelPreferencias> Anfitrion::crear() {
   return p;
 }
 
-// El paquete de un panel ya cargado se ha ido (a la Papelera, por ejemplo).
-bool Anfitrion::paqueteSeFue() const {
-  std::error_code ec;
-  return !ejecutable_.empty() && !std::filesystem::exists(ejecutable_, ec);
-}
-
+// Un panel cargado sigue corriendo hasta que se suelta, aunque su paquete se haya ido (a la
+// Papelera, al desinstalarse): su código ya está en memoria.
 void Anfitrion::cargar() {
   en([&] {
-    if (panel_ && paqueteSeFue()) panel_.reset();
     if (panel_) return;
     panel_ = crear();
     if (!panel_) return;
