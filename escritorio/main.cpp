@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,16 @@ int main(int argc, char** argv) {
   QApplication app(argcQt, a.qt.data());
   int salida = 0;
   std::string estadisticas;
-  {
+  try {
     escritorio::Ventana ventana(a.opciones);
     ventana.resize(1380, 900);
     ventana.show();
     salida = QApplication::exec();
     estadisticas = ventana.estadisticas();
+  } catch (const std::exception& e) {
+    // Lo que no deja ni crear el mundo (una carpeta temporal que no sirve): una línea y fuera.
+    std::fprintf(stderr, "vadrilo-escritorio: %s\n", e.what());
+    return 1;
   }
   if (a.estadisticas) std::printf("vadrilo-escritorio: %s\n", estadisticas.c_str());
   return salida;

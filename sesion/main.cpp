@@ -2,6 +2,7 @@
 // siguiendo un guion (o el de por defecto), y escribe su línea de tiempo.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,6 +79,12 @@ int main(int argc, char** argv) {
   if (auto e = sesion::comprobar(*in)) return error(*e);
   in->clear();
   in->seekg(0);
-  if (auto e = sesion::correr(*in, stdout, a.json, a.svg)) return error(*e);
+  try {
+    if (auto e = sesion::correr(*in, stdout, a.json, a.svg)) return error(*e);
+  } catch (const std::exception& e) {
+    // Lo que no deja ni crear el mundo (una carpeta temporal que no sirve): una línea y fuera.
+    std::fprintf(stderr, "vadrilo-sesion: %s\n", e.what());
+    return 1;
+  }
   return 0;
 }

@@ -50,7 +50,9 @@ const OrdenGuion* buscarOrden(const std::string& nombre);
 plataforma::BanderasEvento modificador(const std::string& m);
 int filaBoton(const std::string& s);  // 1 a 4, las filas de botón del panel
 
-// El tiempo y la configuración del sistema (ordenes_tiempo.cpp).
+// El tiempo y la configuración del sistema (ordenes_tiempo.cpp). horaTrasEsperar: la hora a la
+// que llega el guion tras esperar esos segundos desde reloj (con los límites de «esperar»).
+double horaTrasEsperar(const std::string& segundos, double reloj);
 Hacer configurarSistema(const Palabras& p, Contexto& c);
 Hacer configurarAccesoInicial(const Palabras& p, Contexto& c);
 Hacer configurarPantalla(const Palabras& p, Contexto& c);

@@ -81,11 +81,18 @@ std::optional<Valor> valorDeLaOrden(const Palabras& p) {
 }  // namespace
 
 // Un nombre sin barras es una aplicación de las Aplicaciones del mundo (se crea si no está);
-// una ruta, tal cual.
-Hacer ordenElegirApp(const Palabras& p, Contexto&) {
+// una ruta, tal cual. Con «tras SEGUNDOS», el usuario tiene el panel de abrir abierto ese rato
+// antes de responder: Preferencias del Sistema se queda parado en él y el mundo sigue.
+Hacer ordenElegirApp(const Palabras& p, Contexto& c) {
   int n = filaBoton(p[1]);
   std::string que = p[2];
   if (que.find('/') == std::string::npos) nombreDeAplicacion(que);
+  double esperaS = 0;
+  if (p.size() > 3) {
+    if (p[3] != "tras" || p.size() != 5) throw Fallo{"tras la aplicación va «tras SEGUNDOS»"};
+    c.reloj = horaTrasEsperar(p[4], c.reloj);
+    esperaS = numero(p[4], "los segundos");
+  }
   return [=](Sesion& s) {
     std::optional<std::string> ruta;
     if (que != "cancelar") ruta = que;
@@ -94,7 +101,7 @@ Hacer ordenElegirApp(const Palabras& p, Contexto&) {
       std::filesystem::create_directories(app / "Contents" / "MacOS");
       ruta = app.string();
     }
-    s.mundo().prepararPanelAbrir(ruta);
+    s.mundo().prepararPanelAbrir(ruta, esperaS);
     s.enControl<ui::Boton>("elegirApp" + std::to_string(n), [](ui::Boton& b) { sim::clic(b); });
   };
 }

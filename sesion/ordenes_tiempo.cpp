@@ -76,6 +76,10 @@ double fin(bool esperar, double t, double reloj) {
 
 }  // namespace
 
+double horaTrasEsperar(const std::string& segundos, double reloj) {
+  return fin(true, numero(segundos, "los segundos"), reloj);
+}
+
 Hacer configurarSistema(const Palabras& p, Contexto& c) {
   if (p[1] != "10.4" && p[1] != "10.5") throw Fallo{"se esperaba 10.4 o 10.5"};
   c.config.tiger = p[1] == "10.4";

@@ -93,6 +93,11 @@ const std::vector<CasoError>& casosError() {
       {"elegir-app 1 " + nombreDe(252), 1,
        "elegir-app: el nombre de la aplicación, con «.app», no cabe en los 255 bytes de un nombre "
        "de archivo"},
+      {"elegir-app 2 Safari luego 3", 1, "elegir-app: tras la aplicación va «tras SEGUNDOS»"},
+      {"elegir-app 2 Safari tras", 1, "elegir-app: tras la aplicación va «tras SEGUNDOS»"},
+      {"elegir-app 2 Safari tras -1", 1, "elegir-app: los segundos no pueden ser negativos"},
+      {"elegir-app 2 Safari tras 3000000", 1,
+       "elegir-app: el guion no puede pasar de 2592000 s (30 días) de tiempo virtual"},
       {"elegir-app 2 .", 1,
        "elegir-app: «.» no es un nombre de aplicación (para una ruta, escríbela entera)"},
       {"elegir-app 2 ..", 1,
@@ -189,11 +194,12 @@ TEST(LectorGuion, LosExtremosQueCabenSeLeen) {
 
 TEST(LectorGuion, CadaOrdenSabeLaHoraALaQueAcaba) {
   auto r = sesion::analizar(
-      "abrir-panel\nesperar 1.5\nrueda 1\nhasta 5\nhasta 5\nesperar 0.25\nhasta 5.2499");
+      "abrir-panel\nesperar 1.5\nrueda 1\nhasta 5\nhasta 5\nesperar 0.25\nhasta 5.2499\n"
+      "elegir-app 1 Safari tras 2\nelegir-app 1 cancelar");
   ASSERT_TRUE(std::holds_alternative<sesion::Guion>(r));
   std::vector<double> fines;
   for (const auto& o : std::get<sesion::Guion>(r).ordenes) fines.push_back(o.fin);
-  EXPECT_THAT(fines, ElementsAre(0, 1.5, 1.5, 5, 5, 5.25, 5.25));
+  EXPECT_THAT(fines, ElementsAre(0, 1.5, 1.5, 5, 5, 5.25, 5.25, 7.25, 7.25));
 }
 
 // Sin tipo, preferencia sólo vale para las claves que son ajustes, con el valor del tipo que

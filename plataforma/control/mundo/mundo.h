@@ -22,6 +22,7 @@ class Mundo {
  public:
   using Entrada = int (*)(int argc, char** argv);
 
+  // Sin carpeta temporal donde crear su raíz, lanza std::runtime_error con el porqué.
   explicit Mundo(Opciones opciones = {});
   ~Mundo();
   Mundo(const Mundo&) = delete;

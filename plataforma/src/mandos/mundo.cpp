@@ -4,10 +4,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -24,13 +27,20 @@ struct Mundo::Estado : EstadoMundo {};
 
 namespace {
 
+// Sin una carpeta temporal donde crear su raíz no hay mundo: quien lo crea recibe el porqué en
+// una línea (TMPDIR que no existe, que no se deja escribir o que no cabe en una ruta).
 std::filesystem::path crearRaiz() {
-  std::string plantilla = (std::filesystem::temp_directory_path() / "vadrilo-mundo-XXXXXX");
-  if (mkdtemp(plantilla.data()) == nullptr) {
-    std::perror("vadrilo: no se pudo crear la raíz del mundo");
-    std::abort();
-  }
-  return plantilla;
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  std::string plantilla = ec ? std::string() : (base / "vadrilo-mundo-XXXXXX").string();
+  if (!ec && mkdtemp(plantilla.data()) != nullptr) return plantilla;
+  const std::string razon = ec ? ec.message() : std::strerror(errno);
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string donde = tmpdir != nullptr ? tmpdir : base.string();
+  constexpr std::size_t mostrados = 120;  // una ruta enorme no ha de llenar la línea
+  if (donde.size() > mostrados) donde = donde.substr(0, mostrados) + "…";
+  throw std::runtime_error("no se puede crear la carpeta del mundo simulado en «" + donde + "»" +
+                           (tmpdir != nullptr ? " (TMPDIR)" : "") + ": " + razon);
 }
 
 }  // namespace
