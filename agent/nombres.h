@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "vadrilo/version.h"
+
 namespace vadrilo {
 
 // Dominio de las preferencias, prefijo de todos los avisos y, con ".agent", etiqueta de launchd.
 inline constexpr const char* dominioApp = "org.vadrilo.Vadrilo";
-
-inline constexpr const char* versionAgente = "0.4";
 
 // Los bits de modificador de las banderas de evento, los mismos en el teclado del panel.
 inline constexpr std::uint64_t modBloqMayus = 0x10000;

@@ -14,6 +14,7 @@
 
 #include "agent/arranque.h"
 #include "mundo/mundo.h"
+#include "soporte/ayudas.h"
 #include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
 #include "plataforma/bucle.h"
@@ -489,7 +490,7 @@ struct Paquete : ::testing::Test, Escena {};
 
 TEST_F(Paquete, ElPanelInstaladoTieneSuArbolYSusClaves) {
   EXPECT_EQ(mundo.rutaPanel(), "");
-  std::string panelRuta = mundo.instalarPanel(quieto);
+  std::string panelRuta = pruebas::instalarPaquete(mundo, quieto);
   EXPECT_EQ(panelRuta, (mundo.home() / "Library/PreferencePanes/Vadrilo.prefPane").string());
   EXPECT_EQ(mundo.rutaPanel(), panelRuta);
   const fs::path contents = fs::path(panelRuta) / "Contents";
@@ -507,6 +508,9 @@ TEST_F(Paquete, ElPanelInstaladoTieneSuArbolYSusClaves) {
       {agente, "CFBundleExecutable", Valor::cadena("VadriloAgent")},
       {agente, "CFBundleIdentifier", Valor::cadena("org.vadrilo.Vadrilo.agent")},
       {agente, "LSUIElement", si()},
+      // La versión es la de la compilación, la misma que dice el agente.
+      {"Info.plist", "CFBundleShortVersionString", Valor::cadena(vadrilo::versionAgente)},
+      {agente, "CFBundleShortVersionString", Valor::cadena(vadrilo::versionAgente)},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.info + " " + c.clave);
@@ -529,7 +533,7 @@ std::string ejecutableAgente(const std::string& panel) {
 }
 
 TEST_F(Paquete, ElAgenteDelPanelCorreConLaunchdYVuelveSiMuere) {
-  std::string agente = ejecutableAgente(mundo.instalarPanel(agente::main));
+  std::string agente = ejecutableAgente(pruebas::instalarPaquete(mundo, agente::main));
   std::string ruta = lista("org.vadrilo.Vadrilo.agent", {{"KeepAlive", si()}}, agente);
   ASSERT_EQ(cargar(ruta), 0);
   ASSERT_EQ(mundo.pids("VadriloAgent").size(), 1u);
@@ -546,7 +550,7 @@ TEST_F(Paquete, ElAgenteDelPanelCorreConLaunchdYVuelveSiMuere) {
 }
 
 TEST_F(Paquete, EnLaPapeleraSuAgenteYaNoArranca) {
-  std::string panelRuta = mundo.instalarPanel(quieto);
+  std::string panelRuta = pruebas::instalarPaquete(mundo, quieto);
   std::string ruta = lista("agente", {{"RunAtLoad", si()}}, ejecutableAgente(panelRuta));
   fs::path carpeta = fs::path(panelRuta).parent_path();
   mundo.en(panel,
@@ -557,7 +561,7 @@ TEST_F(Paquete, EnLaPapeleraSuAgenteYaNoArranca) {
 }
 
 TEST_F(Paquete, CadaProcesoVeElPaqueteQueCargo) {
-  std::string panelRuta = mundo.instalarPanel(quieto);
+  std::string panelRuta = pruebas::instalarPaquete(mundo, quieto);
   int otro = mundo.crearProceso("Otro");
   mundo.cargarPaquete(panel, panelRuta);
   mundo.en(panel, [&] {

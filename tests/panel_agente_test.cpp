@@ -39,7 +39,7 @@ struct Sistema {
   explicit Sistema(sim::Opciones o = {})
       : mundo(o),
         panelProc(mundo.crearProceso("Panel de pruebas")),
-        rutaPaquete(mundo.instalarPanel(agente::main)),
+        rutaPaquete(pruebas::instalarPaquete(mundo, agente::main)),
         anfitrion(mundo, [] { return std::make_unique<VadriloPane>(); }) {
     mundo.cargarPaquete(anfitrion.pid(), rutaPaquete);
   }

@@ -38,6 +38,19 @@ inline unsigned semilla() {
 
 using plataforma::Valor;
 
+#ifdef VADRILO_PAQUETE
+// El paquete que deja la compilación, instalado en el mundo como lo instalaría el usuario. Con una
+// entrada, su agente corre ésa (código enlazado en la prueba) en vez del módulo del paquete.
+inline std::string instalarPaquete(sim::Mundo& m, sim::Mundo::Entrada agente = nullptr) {
+  std::string ruta = m.instalarPanelDesde(VADRILO_PAQUETE);
+  if (agente != nullptr) {
+    m.registrarPrograma(ruta + "/Contents/Resources/VadriloAgent.app/Contents/MacOS/VadriloAgent",
+                        agente);
+  }
+  return ruta;
+}
+#endif
+
 struct Clave {
   std::string clave;
   std::optional<Valor> valor;  // vacío: quitar la clave

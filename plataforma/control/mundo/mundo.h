@@ -140,15 +140,11 @@ class Mundo {
   void ponerHid(bool seAbre, int respuesta = 0);
   const std::vector<AceleracionPuesta>& aceleraciones() const;
 
-  // Paquetes y programas. instalarPanel deja en la carpeta del usuario un paquete del panel de
-  // verdad (Info.plist con la clase principal, su ejecutable, y VadriloAgent.app en sus
-  // recursos) y registra el ejecutable del agente para que corra esa entrada; devuelve la ruta
-  // del paquete. Un programa registrado se arranca por su ruta (launchd, el espacio de trabajo)
-  // con el nombre de orden del archivo.
-  std::string instalarPanel(Entrada agente);
-  // Lo mismo con un paquete ya hecho (el que deja la compilación): se copia tal cual a la
-  // carpeta del usuario, y sus ejecutables son los módulos que se cargan al arrancar el agente
-  // o al seleccionar el panel; nada se registra.
+  // Paquetes y programas. instalarPanelDesde copia tal cual a ~/Library/PreferencePanes un
+  // paquete de panel ya hecho (el que deja la compilación): sus ejecutables son los módulos que se
+  // cargan al arrancar el agente o al seleccionar el panel. Devuelve la ruta del paquete. Un
+  // programa registrado para una ruta corre esa entrada en vez del archivo (launchd, el espacio
+  // de trabajo), con el nombre de orden del archivo.
   std::string instalarPanelDesde(const std::filesystem::path& paquete);
   std::string rutaPanel() const;
   void registrarPrograma(const std::string& rutaEjecutable, Entrada entrada);

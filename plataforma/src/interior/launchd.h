@@ -29,9 +29,7 @@ std::optional<EntradaPrograma> programaDe(EstadoMundo& m, const std::string& rut
 Proceso* arrancarPrograma(EstadoMundo& m, const std::string& ruta,
                           const std::function<void(Proceso&)>& alCrear = {},
                           std::string* motivo = nullptr);
-// El paquete del panel hecho por el mundo en la carpeta del usuario (su agente corre esa entrada);
-// la sesión del usuario que se abre (agentes de Aqua e ítems de inicio) y se cierra.
-std::string instalarPanelEn(EstadoMundo& m, EntradaPrograma agente);
+// La sesión del usuario que se abre (agentes de Aqua e ítems de inicio) y se cierra.
 void iniciarSesionEn(EstadoMundo& m);
 void cerrarSesionEn(EstadoMundo& m);
 // Abre el ejecutable de un paquete ".app"; true también si ya corría uno con su nombre.

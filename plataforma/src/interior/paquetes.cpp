@@ -1,10 +1,9 @@
-// Paquetes y programas del mundo: el paquete del panel en la carpeta del usuario, los programas
-// registrados por su ruta y cómo arrancan, la apertura de aplicaciones y la sesión del usuario.
+// Paquetes y programas del mundo: los programas registrados por su ruta y cómo arrancan (o el
+// módulo que hay en el disco), la apertura de aplicaciones y la sesión del usuario.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "almacen_preferencias.h"
 #include "launchd.h"
@@ -14,67 +13,6 @@ namespace plataforma::interno {
 namespace {
 
 namespace fs = std::filesystem;
-
-void escribirArchivo(const fs::path& ruta, std::string_view bytes, fs::perms modo) {
-  std::error_code ec;
-  fs::create_directories(ruta.parent_path(), ec);
-  std::ofstream salida(ruta, std::ios::binary | std::ios::trunc);
-  salida << bytes;
-  salida.close();
-  fs::permissions(ruta, modo, ec);
-  if (!salida || ec) {
-    std::fprintf(stderr, "vadrilo: no se pudo escribir %s\n", ruta.c_str());
-    std::abort();
-  }
-}
-
-void escribirInfo(const fs::path& contents, Diccionario info) {
-  escribirArchivo(contents / "Info.plist",
-                  serializarLista(Valor::diccionario(std::move(info))).value(), fs::perms(0644));
-}
-
-// Un ejecutable de verdad en el disco; lo que corre es la entrada registrada para su ruta.
-void escribirEjecutable(const fs::path& ruta) {
-  escribirArchivo(ruta, "ejecutable simulado de Vadrilo: " + ruta.filename().string() + "\n",
-                  fs::perms(0755));
-}
-
-Diccionario textos(std::initializer_list<std::pair<const char*, const char*>> pares) {
-  Diccionario d;
-  for (auto [clave, texto] : pares) d.emplace(clave, Valor::cadena(texto));
-  return d;
-}
-
-}  // namespace
-
-std::string instalarPanelEn(EstadoMundo& m, EntradaPrograma agente) {
-  fs::path paquete = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
-  fs::path contents = paquete / "Contents";
-  escribirInfo(contents, textos({{"CFBundleExecutable", "VadriloPane"},
-                                 {"CFBundleIdentifier", "org.vadrilo.Vadrilo"},
-                                 {"CFBundleInfoDictionaryVersion", "6.0"},
-                                 {"CFBundleName", "Vadrilo"},
-                                 {"CFBundlePackageType", "BNDL"},
-                                 {"NSPrefPaneIconLabel", "Vadrilo"},
-                                 {"NSPrincipalClass", "VadriloPane"}}));
-  escribirEjecutable(contents / "MacOS" / "VadriloPane");
-  fs::path app = contents / "Resources" / "VadriloAgent.app" / "Contents";
-  Diccionario infoAgente = textos({{"CFBundleExecutable", "VadriloAgent"},
-                                   {"CFBundleIdentifier", "org.vadrilo.Vadrilo.agent"},
-                                   {"CFBundleInfoDictionaryVersion", "6.0"},
-                                   {"CFBundleName", "VadriloAgent"},
-                                   {"CFBundlePackageType", "APPL"}});
-  infoAgente.emplace("LSUIElement", Valor::booleano(true));  // sin Dock ni menú
-  escribirInfo(app, std::move(infoAgente));
-  fs::path ejecutable = app / "MacOS" / "VadriloAgent";
-  escribirEjecutable(ejecutable);
-  m.programas.insert_or_assign(ejecutable.string(), agente);
-  m.rutaPanel = paquete.string();
-  m.anotar("paquete", "instalado " + rutaLegible(m, m.rutaPanel));
-  return m.rutaPanel;
-}
-
-namespace {
 
 std::optional<std::string> ejecutableDeAplicacion(const std::string& ruta) {
   fs::path contents = fs::path(ruta) / "Contents";

@@ -426,14 +426,11 @@ std::string Mundo::idHost() const {
 
 // Paquetes, programas, launchd, la sesión del usuario, la Papelera y los fallos a propósito.
 
-std::string Mundo::instalarPanel(Entrada agente) {
-  return plataforma::interno::instalarPanelEn((*estado_), agente);
-}
-
 std::string Mundo::instalarPanelDesde(const std::filesystem::path& paquete) {
   namespace fs = std::filesystem;
   auto& m = (*estado_);
-  fs::path destino = m.home / "Library" / "PreferencePanes" / "Vadrilo.prefPane";
+  // Con su nombre: el mundo no sabe de ningún producto.
+  fs::path destino = m.home / "Library" / "PreferencePanes" / paquete.lexically_normal().filename();
   std::error_code ec;
   fs::create_directories(destino.parent_path(), ec);
   fs::copy(paquete, destino, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
