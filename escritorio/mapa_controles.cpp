@@ -7,8 +7,8 @@
 #include <QStyleOptionSlider>
 #include <QWidget>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+
+#include "sesion/graficas.h"
 
 namespace escritorio {
 
@@ -88,15 +88,7 @@ bool MapaControles::actualizar(const std::vector<Control>& controles) {
   std::string nuevo = textoMapa(controles);
   if (nuevo == ultimo_) return true;
   // Se escribe al lado y se cambia de nombre: quien lo lee nunca ve uno a medias.
-  std::string temporal = ruta_ + ".nuevo";
-  {
-    std::ofstream f(temporal, std::ios::binary | std::ios::trunc);
-    f << nuevo;
-    if (!f) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporal, ruta_, ec);
-  if (ec) return false;
+  if (!sesion::guardarTexto(ruta_, nuevo)) return false;
   ultimo_ = std::move(nuevo);
   return true;
 }

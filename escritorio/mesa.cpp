@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "mesa_area.h"
@@ -170,16 +169,12 @@ void Mesa::escribirEstadoEn(std::string ruta) {
   if (!rutaEstado_.empty()) escribirEstado();
 }
 
-// Entero o nada: se escribe al lado y se cambia de nombre, y quien lo lee nunca ve medio JSON.
+// Entero o nada (guardarTexto escribe al lado y renombra): quien lo lee nunca ve medio JSON.
 void Mesa::escribirEstado() {
   if (rutaEstado_.empty()) return;
   std::string estado = estadoJson();
   if (estado == estadoEscrito_) return;
-  const std::string temporal = rutaEstado_ + ".nuevo";
-  if (!sesion::guardarTexto(temporal, estado)) return;
-  std::error_code ec;
-  std::filesystem::rename(temporal, rutaEstado_, ec);
-  if (ec) return;
+  if (!sesion::guardarTexto(rutaEstado_, estado)) return;
   estadoEscrito_ = std::move(estado);
   ++escrituras_;
 }

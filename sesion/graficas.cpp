@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <system_error>
+
+#include "mundo/svg.h"
 
 namespace sesion {
 
@@ -207,13 +207,7 @@ std::string svgCurva(const Graficas& g) {
 }
 
 bool guardarTexto(const std::filesystem::path& ruta, const std::string& texto) {
-  std::error_code error;
-  if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path(), error);
-  std::ofstream archivo(ruta, std::ios::binary | std::ios::trunc);
-  if (!archivo) return false;
-  archivo << texto;
-  archivo.close();
-  return !archivo.fail();
+  return sim::guardarArchivo(ruta, texto);
 }
 
 }  // namespace sesion

@@ -58,9 +58,11 @@ class Graficas {
 double pasoRedondo(double tope, int marcas);
 
 // Las dos gráficas en SVG, con sus ejes y unidades; cada barra y cada punto lleva su valor (en
-// el texto y en atributos data-*, para leerlo de vuelta). false si no se pudo escribir.
+// el texto y en atributos data-*, para leerlo de vuelta).
 std::string svgDesplazamiento(const Graficas& g);
 std::string svgCurva(const Graficas& g);
+// Una gráfica o lo que deja la mesa, entero o nada y sin seguir enlaces puestos de antemano
+// (sim::guardarArchivo); false si no se pudo escribir.
 bool guardarTexto(const std::filesystem::path& ruta, const std::string& texto);
 
 }  // namespace sesion

@@ -134,6 +134,30 @@ TEST(ListaProfundidad, UnaTablaBinariaQueSeRepiteOSeMultiplicaEsIlegible) {
             Valor::diccionario({{"k", Valor::cadena("v")}, {"w", Valor::cadena("v")}}));
 }
 
+// Antes de leer, los NUL de los textos binarios se cambian sin mover nada; si al hacerlo cambia
+// la cabecera de otro texto que se solapa con el primero, y ése lleva entonces algún NUL, la
+// lista es ilegible: nunca llega a libplist una clave con un NUL, que la haría abortar.
+TEST(ListaProfundidad, UnTextoSolapadoQueCreceTrasArreglarOtroEsIlegible) {
+  std::string b = "bplist00";
+  // 0, en 8: UTF-16 de tres unidades, 6F10 0000 0041 (la segunda, un NUL).
+  // 1, en 9, dentro del 0: UTF-16 con el tamaño detrás, 0; al arreglar el NUL del 0 pasa a 255.
+  b += std::string("\x63\x6F\x10\x00\x00\x00\x41", 7);
+  // 3, en 15: {0: 2, 1: 2}; 2, en 20: el entero 7.
+  b += std::string("\xD2\x00\x01\x02\x02", 5) + "\x10\x07";
+  b += '\x50';                             // en 22, un texto vacío que nadie usa aún
+  b += std::string(530 - b.size(), '\0');  // sitio para lo que el 1 leería al crecer
+  b += std::string("\x08\x09\x14\x0F", 4);
+  b += std::string(6, '\0') + "\x01\x01";
+  b += std::string(7, '\0') + '\x04' + std::string(7, '\0') + '\x03';
+  b += std::string(6, '\0') + "\x02\x12";  // la tabla, en 530
+  EXPECT_FALSE(analizarLista(b).has_value());
+  // Con el 1 en el texto vacío de 22, ya sin solapar, el NUL del 0 se arregla y se lee.
+  std::string sola = b;
+  sola[530 + 1] = '\x16';
+  EXPECT_EQ(analizarLista(sola),
+            Valor::diccionario({{"\u6F10\uFFFDA", Valor::entero(7)}, {"", Valor::entero(7)}}));
+}
+
 // ---------------------------------------------------------------- contra libplist
 
 // Llama a f con cada hijo de un arreglo o un diccionario de libplist (nada para una hoja).

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "almacen_preferencias.h"
+#include "escritura_aparte.h"
+#include "profundidad_lista.h"
 #include "texto_lista.h"
 
 namespace plataforma::interno {
@@ -53,10 +55,17 @@ Valor fechaDesdeNodo(plist_t n) {
   return Valor::fecha(Fecha{segundos < 0 ? segundos - fraccion : segundos + fraccion});
 }
 
+// Al leer, la misma regla que al escribir: lo que no es UTF-8 (bytes sueltos en los textos ASCII
+// de una lista binaria, como el 0xFF que deja arreglarNulos por un NUL, o en un XML) se lee ya
+// con U+FFFD, como se escribiría.
+std::string segunRegla(std::string s) {
+  return formaDe(s) == FormaTexto::arreglar ? arreglado(s) : std::move(s);
+}
+
 Valor cadenaDesdeNodo(plist_t n) {
   std::uint64_t largo = 0;
   const char* p = plist_get_string_ptr(n, &largo);
-  return Valor::cadena(p == nullptr ? std::string() : std::string(p, largo));
+  return Valor::cadena(p == nullptr ? std::string() : segunRegla(std::string(p, largo)));
 }
 
 Valor datosDesdeNodo(plist_t n) {
@@ -91,12 +100,13 @@ std::optional<Valor> diccionarioDesdeNodo(plist_t n) {
   for (;;) {
     char* clave = nullptr;
     plist_t valor = nullptr;
+    // Sin ningún NUL ya en las claves (arreglarNulos), libplist no aborta al darlas.
     plist_dict_next_item(n, iter, &clave, &valor);
     std::unique_ptr<char, LiberarC> guardaClave(clave);
     if (valor == nullptr) return Valor::diccionario(std::move(d));
     std::optional<Valor> v = desdeNodo(valor);
     if (!v || clave == nullptr) return std::nullopt;
-    d.insert_or_assign(std::string(clave), std::move(*v));
+    d.insert_or_assign(segunRegla(clave), std::move(*v));
   }
 }
 
@@ -262,16 +272,6 @@ bool leerTodo(int fd, std::string& bytes) {
   }
 }
 
-bool escribirTodo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 IdentidadArchivo identidadDe(const std::filesystem::path& ruta) {
@@ -281,6 +281,9 @@ IdentidadArchivo identidadDe(const std::filesystem::path& ruta) {
 }
 
 std::optional<Valor> analizarLista(std::string_view bytes) {
+  std::string arreglados;
+  if (!arreglarNulos(bytes, arreglados)) return std::nullopt;
+  if (!arreglados.empty()) bytes = arreglados;
   if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
       !profundidadAdmisible(bytes)) {
     return std::nullopt;
@@ -348,16 +351,8 @@ bool carpetaEscribible(const std::filesystem::path& carpeta) {
 }
 
 bool escribirAtomico(const std::filesystem::path& ruta, std::string_view bytes) {
-  if (!carpetaEscribible(ruta.parent_path())) return false;
-  std::filesystem::path temporal = ruta;
-  temporal += std::string(sufijoTemporal) + "XXXXXX";
-  std::string plantilla = temporal.string();
-  int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool bien = ::fchmod(fd, 0600) == 0 && escribirTodo(fd, bytes) && ::fsync(fd) == 0;
-  bien = ::close(fd) == 0 && bien;
-  if (!bien || ::rename(plantilla.c_str(), ruta.c_str()) != 0) {
-    ::unlink(plantilla.c_str());
+  if (!carpetaEscribible(ruta.parent_path()) ||
+      !escribirAparte(ruta, bytes, sufijoTemporal, 0600, true)) {
     return false;
   }
   // El renombrado ya es visible y atómico; el volcado de la carpeta sólo lo hace durar ante un

@@ -3,10 +3,15 @@
 // de un XML roto a medias, que libplist libera él solo): con decenas de miles de niveles se
 // desborda la pila. El XML se recorre con las mismas reglas de marcas que el analizador de
 // libplist 2.2, para contar exactamente lo que él anidaría; la binaria, por su tabla de objetos.
+// Por esa misma tabla se arreglan antes los NUL de sus textos (arreglarNulos).
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "profundidad_lista.h"
 
 #include "almacen_preferencias.h"
 
@@ -236,23 +241,30 @@ class TablaBinaria {
   std::uint64_t raiz() const { return raiz_; }
 
   Objeto objeto(std::uint64_t indice) const {
-    std::uint64_t p = leerGrande(b_, tabla_ + indice * tamPosicion_, tamPosicion_);
-    if (p >= tabla_) return {.bien = false};
-    const auto marca = static_cast<std::uint8_t>(b_[p++]);
-    const unsigned tipo = marca >> 4;
-    std::uint64_t cuantos = marca & 0xF;
-    if (tipo != 0xA && tipo != 0xC && tipo != 0xD) return {};  // arreglo, conjunto, diccionario
-    if (cuantos == 0xF) {  // el tamaño va detrás, como un entero
-      const auto m = static_cast<std::uint8_t>(b_[p++]);
-      const std::uint64_t bytes = std::uint64_t{1} << (m & 0xF);
-      if (m >> 4 != 0x1 || p > tabla_ || bytes > tabla_ - p) return {.bien = false};
-      cuantos = leerGrande(b_, p, bytes);
-      p += bytes;
-    }
-    if (cuantos > tabla_ - p) return {.bien = false};
+    std::uint64_t p = 0, cuantos = 0;
+    unsigned tipo = sinTipo;
+    const bool bien = cabecera(indice, tipo, p, cuantos);
+    // Arreglo, conjunto, diccionario; lo demás no anida.
+    if (tipo != 0xA && tipo != 0xC && tipo != 0xD) return {.bien = tipo != sinTipo};
+    if (!bien || cuantos > tabla_ - p) return {.bien = false};
     const std::uint64_t refs = tipo == 0xD ? 2 * cuantos : cuantos;
     if (refs > (tabla_ - p) / tamRef_) return {.bien = false};
     return {.contenedor = true, .refs = p, .cuantas = refs};
+  }
+
+  // Los caracteres de un texto (ASCII o UTF-16, que es como llegan las claves y las cadenas):
+  // dónde empiezan y cuántos bytes ocupan. Vacío si el objeto no es un texto que libplist lea.
+  struct Texto {
+    std::uint64_t desde = 0, bytes = 0;
+    bool utf16 = false;
+  };
+  std::optional<Texto> texto(std::uint64_t indice) const {
+    std::uint64_t p = 0, cuantos = 0;
+    unsigned tipo = sinTipo;
+    if (!cabecera(indice, tipo, p, cuantos) || (tipo != 0x5 && tipo != 0x6)) return std::nullopt;
+    const std::uint64_t ancho = tipo == 0x6 ? 2 : 1;
+    if (cuantos > (tabla_ - p) / ancho) return std::nullopt;
+    return Texto{p, cuantos * ancho, tipo == 0x6};
   }
 
   // La referencia j de un contenedor, o objetos() si no apunta a ninguno.
@@ -262,6 +274,29 @@ class TablaBinaria {
   }
 
  private:
+  static constexpr unsigned sinTipo = 0x10;
+
+  // El tipo de un objeto (el medio byte alto de su marca; sinTipo si su posición se sale de la
+  // zona de objetos) y, en textos y contenedores, su tamaño en elementos, con p tras la cabecera.
+  // Falso si algo de eso se sale.
+  bool cabecera(std::uint64_t indice, unsigned& tipo, std::uint64_t& p,
+                std::uint64_t& cuantos) const {
+    p = leerGrande(b_, tabla_ + indice * tamPosicion_, tamPosicion_);
+    if (p >= tabla_) return false;
+    const auto marca = static_cast<std::uint8_t>(b_[p++]);
+    tipo = marca >> 4;
+    cuantos = marca & 0xF;
+    const bool conTamano = tipo == 0x5 || tipo == 0x6 || tipo == 0xA || tipo == 0xC || tipo == 0xD;
+    if (!conTamano || cuantos != 0xF) return true;
+    // El tamaño va detrás, como un entero.
+    const auto m = static_cast<std::uint8_t>(b_[p++]);
+    const std::uint64_t bytes = std::uint64_t{1} << (m & 0xF);
+    if (m >> 4 != 0x1 || p > tabla_ || bytes > tabla_ - p) return false;
+    cuantos = leerGrande(b_, p, bytes);
+    p += bytes;
+    return true;
+  }
+
   std::string_view b_;
   std::uint64_t fin_ = 0, objetos_ = 0, raiz_ = 0, tabla_ = 0;
   std::uint8_t tamPosicion_ = 0, tamRef_ = 0;
@@ -354,12 +389,59 @@ class RecorridoBinario {
   std::vector<Marco> pila_;
 };
 
+// Una pasada por los textos de la tabla binaria (lo ya arreglado, si lo hay, o los bytes):
+// cada NUL, cambiado en `arreglados`. Verdadero si cambió alguno.
+bool arreglarTextosBinarios(std::string_view bytes, std::string& arreglados) {
+  auto actuales = [&] { return arreglados.empty() ? bytes : std::string_view(arreglados); };
+  TablaBinaria tabla(actuales());
+  if (!tabla.leerRemate()) return false;  // libplist tampoco la lee
+  // Los textos por cómo se leen sus caracteres: de uno en uno (ASCII) o de dos en dos desde una
+  // posición par o impar (UTF-16). Unidos los de cada clase, cada byte se mira una sola vez
+  // aunque muchas posiciones lleven al mismo texto o a textos solapados.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> clases[3];
+  for (std::uint64_t i = 0; i < tabla.objetos(); ++i) {
+    std::optional<TablaBinaria::Texto> t = tabla.texto(i);
+    if (!t || t->bytes == 0) continue;
+    clases[t->utf16 ? 1 + t->desde % 2 : 0].emplace_back(t->desde, t->desde + t->bytes);
+  }
+  bool cambio = false;
+  for (std::size_t c = 0; c < 3; ++c) {
+    const std::uint64_t ancho = c == 0 ? 1 : 2;
+    std::sort(clases[c].begin(), clases[c].end());
+    std::uint64_t k = 0;  // hasta dónde se ha mirado ya en esta clase
+    for (auto [desde, hasta] : clases[c]) {
+      // Los de UTF-16 de una clase empiezan en la misma paridad: seguir donde otro acabó vale.
+      for (k = std::max(k, desde); k < hasta; k += ancho) {
+        const std::string_view b = actuales();
+        if (b[k] != '\0' || (ancho == 2 && b[k + 1] != '\0')) continue;
+        if (arreglados.empty()) arreglados.assign(bytes);
+        arreglados[k] = '\xFF';
+        if (ancho == 2) arreglados[k + 1] = '\xFD';
+        cambio = true;
+      }
+    }
+  }
+  return cambio;
+}
+
 }  // namespace
 
 bool profundidadAdmisible(std::string_view bytes, std::size_t maximo) {
   if (!bytes.starts_with("bplist00")) return MarcasXml(bytes, maximo).admisible();
   TablaBinaria tabla(bytes);
   return tabla.leerRemate() && RecorridoBinario(tabla, maximo, bytes.size()).admisible();
+}
+
+bool arreglarNulos(std::string_view bytes, std::string& arreglados) {
+  arreglados.clear();
+  if (!bytes.starts_with("bplist00")) {
+    if (bytes.find('\0') == std::string_view::npos) return true;
+    for (char c : bytes) c == '\0' ? arreglados += "\xEF\xBF\xBD" : arreglados += c;
+    return true;
+  }
+  // Otra pasada, sobre lo ya arreglado, sólo encuentra algo si un arreglo cambió la cabecera de
+  // otro texto que se solapa con él.
+  return !arreglarTextosBinarios(bytes, arreglados) || !arreglarTextosBinarios(bytes, arreglados);
 }
 
 }  // namespace plataforma::interno

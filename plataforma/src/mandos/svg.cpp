@@ -2,14 +2,16 @@
 // se escapan, se miden y se parten, en interior/svg_texto.
 #include "mundo/svg.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "interior/escritura_aparte.h"
 #include "interior/svg_texto.h"
 
 namespace sim {
@@ -369,13 +371,17 @@ std::string dibujarSvg(const ui::Vista& raiz, bool mostrarOcultas) {
 }
 
 bool guardarSvg(const ui::Vista& raiz, const std::filesystem::path& ruta, bool mostrarOcultas) {
+  return guardarArchivo(ruta, dibujarSvg(raiz, mostrarOcultas));
+}
+
+bool guardarArchivo(const std::filesystem::path& ruta, std::string_view bytes) {
   std::error_code error;
   if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path(), error);
-  std::ofstream archivo(ruta, std::ios::binary | std::ios::trunc);
-  if (!archivo) return false;
-  archivo << dibujarSvg(raiz, mostrarOcultas);
-  archivo.close();
-  return !archivo.fail();
+  // Sin volcado a disco: es para que otro lo lea ya, y la mesa lo reescribe a menudo.
+  struct stat st {};
+  const bool habia = ::lstat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const mode_t modo = habia ? st.st_mode & 0777 : 0644;
+  return plataforma::interno::escribirAparte(ruta, bytes, ".nuevo.", modo, false);
 }
 
 }  // namespace sim
