@@ -14,13 +14,13 @@
 
 #include "agent/arranque.h"
 #include "mundo/mundo.h"
-#include "soporte/ayudas.h"
 #include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
 #include "plataforma/bucle.h"
 #include "plataforma/eventos.h"
 #include "plataforma/preferencias.h"
 #include "plataforma/ui.h"
+#include "soporte/ayudas.h"
 
 namespace {
 
