@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "interior/almacen_preferencias.h"
+#include "almacen_preferencias.h"
 #include "interior/modulos.h"
 
 namespace sim {

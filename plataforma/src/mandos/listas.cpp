@@ -1,6 +1,6 @@
 #include "mundo/listas.h"
 
-#include "interior/almacen_preferencias.h"
+#include "almacen_preferencias.h"
 
 namespace sim {
 

@@ -57,6 +57,10 @@ Mundo::Mundo(Opciones opciones) : estado_(std::make_unique<Estado>()) {
   estado_->carpetaPrefs = estado_->home / "Library" / "Preferences";
   std::filesystem::create_directories(estado_->carpetaPrefs);
   plataforma::interno::fijarMundo(estado_.get());
+  // Quien vigila los archivos de preferencias sólo los lee cuando algún almacén los tocó.
+  plataforma::interno::alCambiarArchivoDePreferencias = [] {
+    if (EstadoMundo* m = plataforma::interno::mundoSiHay()) ++m->cambiosEnPreferencias;
+  };
   plataforma::interno::instalarAplicacionesDelSistema(*estado_);
 }
 
@@ -71,6 +75,7 @@ Mundo::~Mundo() {
   m.ventanas.libres.clear();
   // Ya no queda proceso ni panel que corra su código.
   plataforma::interno::descargarModulos(m);
+  plataforma::interno::alCambiarArchivoDePreferencias = nullptr;
   plataforma::interno::fijarMundo(nullptr);
   if (!m.opciones.conservarRaiz) {
     std::error_code ec;

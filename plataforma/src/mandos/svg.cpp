@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "interior/escritura_aparte.h"
+#include "escritura_aparte.h"
 #include "interior/svg_texto.h"
 
 namespace sim {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "interior/almacen_preferencias.h"
+#include "almacen_preferencias.h"
 #include "interior/launchd.h"
 
 namespace plataforma {

@@ -6,24 +6,6 @@
 
 namespace plataforma {
 
-EventoPropio& EventoPropio::operator=(EventoPropio&& o) noexcept {
-  if (this != &o) {
-    reset();
-    e_ = o.e_;
-    o.e_ = nullptr;
-  }
-  return *this;
-}
-
-EventoPropio::~EventoPropio() {
-  reset();
-}
-
-void EventoPropio::reset() {
-  interno::soltarEvento(e_);
-  e_ = nullptr;
-}
-
 EventoPropio crearEvento() {
   Evento* e = interno::eventoPedido();
   if (e == nullptr) return EventoPropio();
@@ -82,34 +64,6 @@ EventoPropio crearEventoRuedaPixeles(std::int32_t vertical, std::int32_t horizon
   e->campos[campoRuedaFijo1] = std::int64_t{vertical} * 65536 / 10;
   e->campos[campoRuedaFijo2] = std::int64_t{horizontal} * 65536 / 10;
   return EventoPropio(e);
-}
-
-TipoEvento tipoDe(const Evento& e) {
-  return e.tipo;
-}
-void ponerTipo(Evento& e, TipoEvento tipo) {
-  e.tipo = tipo;
-}
-
-std::int64_t campoEntero(const Evento& e, CampoEvento campo) {
-  return campo < numeroDeCampos ? e.campos[campo] : 0;
-}
-
-void ponerCampoEntero(Evento& e, CampoEvento campo, std::int64_t valor) {
-  if (campo < numeroDeCampos) e.campos[campo] = valor;
-}
-
-BanderasEvento banderasDe(const Evento& e) {
-  return e.banderas;
-}
-void ponerBanderas(Evento& e, BanderasEvento banderas) {
-  e.banderas = banderas;
-}
-Punto ubicacionDe(const Evento& e) {
-  return e.ubicacion;
-}
-void ponerUbicacion(Evento& e, Punto p) {
-  e.ubicacion = p;
 }
 
 void publicarEvento(LugarTap, const Evento& e) {

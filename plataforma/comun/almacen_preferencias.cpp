@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "interior/estado_mundo.h"
-
 namespace plataforma::interno {
 namespace {
 
@@ -194,10 +192,11 @@ bool AlmacenPreferencias::escribirSucias(Cache& c) {
   return true;
 }
 
+void (*alCambiarArchivoDePreferencias)() = nullptr;
+
 namespace {
-// Quien vigila los archivos de preferencias (la sesión) sabe así que alguno cambió sin mirarlos.
 void anotarCambioDeArchivo() {
-  if (EstadoMundo* m = mundoSiHay()) ++m->cambiosEnPreferencias;
+  if (alCambiarArchivoDePreferencias != nullptr) alCambiarArchivoDePreferencias();
 }
 }  // namespace
 

@@ -141,6 +141,10 @@ bool carpetaEscribible(const std::filesystem::path& carpeta);
 bool sincronizarCarpeta(const std::filesystem::path& carpeta);
 
 inline constexpr std::string_view sufijoTemporal = ".temporal.";
+// Lo que se llama cada vez que un almacén escribe, borra o aparta un archivo: quien vigila los
+// archivos de preferencias (la sesión del mundo simulado) sabe así que alguno cambió sin
+// mirarlos. Nulo: nadie.
+extern void (*alCambiarArchivoDePreferencias)();
 
 // El archivo que de verdad se escribe por esta ruta. Un enlace simbólico (o una cadena de ellos)
 // se escribe a través: se sustituye el archivo al que lleva y el enlace sigue valiendo; uno roto
