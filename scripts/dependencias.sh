@@ -6,7 +6,13 @@ set -euo pipefail
 paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev
   libbenchmark-dev libxml2-dev clang-format nlohmann-json3-dev
   # La ventana (vadrilo-escritorio) y su prueba en un servidor X de verdad.
-  qt6-base-dev libxcb1-dev xvfb xdotool imagemagick x11-utils python3)
+  qt6-base-dev libxcb1-dev xvfb xdotool imagemagick x11-utils python3
+  # Las pruebas en un núcleo Linux de verdad: QEMU, la imagen de arranque que se monta con lo
+  # instalado (busybox, udev, libinput, dbus) y las bibliotecas con que se enlaza la prueba.
+  qemu-system-x86 busybox-static udev libinput-tools libinput-dev libevdev-dev libudev-dev
+  libsystemd-dev dbus-daemon cpio xz-utils kmod
+  # La plataforma de Linux: los atajos del escritorio (GSettings por GIO, las teclas por xkbcommon).
+  libglib2.0-dev libxkbcommon-dev)
 faltan=()
 for p in "${paquetes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltan+=("$p")
