@@ -1,0 +1,104 @@
+// vadrilo-agente [PAQUETE]: el agente de siempre sobre Linux de verdad. Carga del paquete del
+// panel (Vadrilo.prefPane) el módulo del agente, el mismo objeto que el mundo simulado carga, y
+// entra en su main. El paquete: el argumento, si no $VADRILO_PAQUETE, si no el instalado junto a
+// este programa (<prefijo>/lib/vadrilo/Vadrilo.prefPane) o, corrido desde la compilación, el de
+// la compilación.
+//
+// El módulo pide libplataforma.so, y esta biblioteca, la de Linux, tiene el mismo soname que la
+// del mundo simulado: el cargador, al ver ese soname ya cargado, no busca otra (ni por el RUNPATH
+// del módulo, que apunta a la simulada de la compilación). Comprobado a mano con
+//   LD_DEBUG=libs build-X/linux/agente/vadrilo-agente 2>&1 | grep -n 'find library\|init:'
+// la única "find library=libplataforma.so" es la del arranque, que la encuentra en
+// build-X/linux/lib; tras "transferring control", el dlopen del módulo sólo da su "calling init":
+// ninguna biblioteca que buscar, todas las suyas ya estaban cargadas.
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "anfitrion.h"
+#include "plataforma/archivos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using MainAgente = int (*)(int, char**);
+
+[[noreturn]] void fallar(const std::string& motivo) {
+  std::fprintf(stderr, "vadrilo-agente: %s\n", motivo.c_str());
+  std::exit(1);
+}
+
+fs::path esteEjecutable() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return fs::path(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+// Instalado: <prefijo>/bin/vadrilo-agente y <prefijo>/lib/vadrilo/Vadrilo.prefPane. En la
+// compilación: build/linux/agente/vadrilo-agente y build/Vadrilo.prefPane.
+fs::path paqueteJuntoAlPrograma() {
+  const fs::path carpeta = esteEjecutable().parent_path();
+  const fs::path instalado = carpeta / ".." / "lib" / "vadrilo" / "Vadrilo.prefPane";
+  const fs::path compilado = carpeta / ".." / ".." / "Vadrilo.prefPane";
+  std::error_code ec;
+  if (fs::is_directory(instalado, ec)) return instalado;
+  if (fs::is_directory(compilado, ec)) return compilado;
+  fallar("no encuentro el paquete Vadrilo.prefPane en " + instalado.lexically_normal().string() +
+         "; dalo como argumento o en VADRILO_PAQUETE");
+}
+
+fs::path elegirPaquete(int argc, char** argv) {
+  if (argc > 2) fallar("uso: vadrilo-agente [PAQUETE]");
+  if (argc == 2) return argv[1];
+  const char* entorno = std::getenv("VADRILO_PAQUETE");
+  if (entorno != nullptr && entorno[0] != '\0') return entorno;
+  return paqueteJuntoAlPrograma();
+}
+
+// CFBundleExecutable ha de ser un nombre de archivo suelto, dentro de Contents/MacOS.
+std::string ejecutableDelAgente(const fs::path& app) {
+  const fs::path info = app / "Contents" / "Info.plist";
+  std::optional<plataforma::Diccionario> d = plataforma::leerDiccionarioDeArchivo(info);
+  if (!d) fallar("no se puede leer " + info.string());
+  auto it = d->find("CFBundleExecutable");
+  const std::string* nombre = it != d->end() ? it->second.comoCadena() : nullptr;
+  if (nombre == nullptr) fallar(info.string() + " no tiene CFBundleExecutable");
+  if (nombre->empty() || *nombre == "." || *nombre == ".." ||
+      nombre->find('/') != std::string::npos || nombre->find('\0') != std::string::npos) {
+    fallar("CFBundleExecutable de " + info.string() + " no es un nombre de archivo: «" + *nombre +
+           "»");
+  }
+  return *nombre;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code ec;
+  const fs::path paquete = fs::absolute(elegirPaquete(argc, argv), ec).lexically_normal();
+  if (ec || !fs::is_directory(paquete, ec)) fallar("no hay paquete en " + paquete.string());
+  const fs::path app = paquete / "Contents" / "Resources" / "VadriloAgent.app";
+  const std::string nombre = ejecutableDelAgente(app);
+  const std::string modulo = (app / "Contents" / "MacOS" / nombre).string();
+
+  void* m = ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (m == nullptr) fallar(std::string("no se puede cargar el agente: ") + ::dlerror());
+  auto entrada = reinterpret_cast<MainAgente>(::dlsym(m, "main"));
+  if (entrada == nullptr) fallar(modulo + " no tiene main");
+
+  // El panel busca al agente por su nombre de orden entre los procesos del usuario.
+  ::prctl(PR_SET_NAME, nombre.c_str(), 0, 0, 0);
+  plataforma::anfitrion::ponerPaqueteCargado(paquete.string());
+  std::string ruta = modulo;
+  char* argumentos[] = {ruta.data(), nullptr};
+  return entrada(1, argumentos);
+}
