@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,16 @@ int LectorEvdev::agarrar() {
 }
 int LectorEvdev::soltar() {
   return -libevdev_grab(evdev_, LIBEVDEV_UNGRAB);
+}
+
+std::vector<std::uint16_t> LectorEvdev::pulsadas() const {
+  unsigned char bits[KEY_CNT / 8 + 1] = {};
+  std::vector<std::uint16_t> r;
+  if (ioctl(fd_, EVIOCGKEY(sizeof bits), bits) < 0) return r;
+  for (unsigned c = 0; c < KEY_CNT; ++c) {
+    if ((bits[c / 8] >> (c % 8)) & 1) r.push_back(static_cast<std::uint16_t>(c));
+  }
+  return r;
 }
 
 std::optional<input_event> LectorEvdev::siguiente(Plazo plazo) {

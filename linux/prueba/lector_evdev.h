@@ -4,6 +4,7 @@
 
 #include <linux/input.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class LectorEvdev {
   // Los eventos hasta el SYN_REPORT que cierra la trama (sin él); vacío si no llegó a tiempo.
   std::vector<input_event> trama(Plazo plazo = plazoPorOmision);
   bool perdioEventos() const { return perdio_; }
+  // Las teclas y botones que el núcleo tiene ahora por pulsados en el dispositivo (EVIOCGKEY),
+  // se haya leído o no lo que los pulsó.
+  std::vector<std::uint16_t> pulsadas() const;
 
  private:
   LectorEvdev() = default;

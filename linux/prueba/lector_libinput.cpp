@@ -35,6 +35,13 @@ EventoLibinput copiar(libinput_event* e) {
   r.tipo = libinput_event_get_type(e);
   if (libinput_device* d = libinput_event_get_device(e))
     r.dispositivo = libinput_device_get_name(d);
+  if (r.tipo == LIBINPUT_EVENT_KEYBOARD_KEY) {
+    libinput_event_keyboard* k = libinput_event_get_keyboard_event(e);
+    r.tiempoUs = libinput_event_keyboard_get_time_usec(k);
+    r.tecla = libinput_event_keyboard_get_key(k);
+    r.teclaPulsada = libinput_event_keyboard_get_key_state(k) == LIBINPUT_KEY_STATE_PRESSED;
+    return r;
+  }
   // Sólo se pide el evento de puntero a los que lo son: a los demás, libinput lo toma por un
   // fallo de quien llama y lo avisa.
   if (r.tipo < LIBINPUT_EVENT_POINTER_MOTION || r.tipo > LIBINPUT_EVENT_POINTER_SCROLL_CONTINUOUS)
@@ -94,6 +101,9 @@ std::string describir(const EventoLibinput& e) {
       if (e.hayVertical) s << " vertical " << e.v120Vertical;
       if (e.hayHorizontal) s << " horizontal " << e.v120Horizontal;
       break;
+    case LIBINPUT_EVENT_KEYBOARD_KEY:
+      s << "tecla " << e.tecla << (e.teclaPulsada ? " pulsada" : " soltada");
+      break;
     default:
       s << "evento de tipo " << static_cast<int>(e.tipo);
       break;
@@ -111,11 +121,25 @@ std::unique_ptr<LectorLibinput> LectorLibinput::crear() {
 }
 
 LectorLibinput::~LectorLibinput() {
+  for (libinput_device* d : dispositivos_) libinput_device_unref(d);
   if (libinput_) libinput_unref(libinput_);
 }
 
 bool LectorLibinput::agregar(const std::string& nodo) {
-  return libinput_path_add_device(libinput_, nodo.c_str()) != nullptr;
+  libinput_device* d = libinput_path_add_device(libinput_, nodo.c_str());
+  if (d == nullptr) return false;
+  dispositivos_.push_back(libinput_device_ref(d));
+  return true;
+}
+
+bool LectorLibinput::acelerarPlano() {
+  bool bien = !dispositivos_.empty();
+  for (libinput_device* d : dispositivos_) {
+    bien = bien && libinput_device_config_accel_set_profile(
+                       d, LIBINPUT_CONFIG_ACCEL_PROFILE_FLAT) == LIBINPUT_CONFIG_STATUS_SUCCESS;
+    bien = bien && libinput_device_config_accel_set_speed(d, 0) == LIBINPUT_CONFIG_STATUS_SUCCESS;
+  }
+  return bien;
 }
 
 std::optional<EventoLibinput> LectorLibinput::siguiente(Plazo plazo) {

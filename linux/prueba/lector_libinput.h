@@ -27,6 +27,9 @@ struct EventoLibinput {
   // POINTER_SCROLL_WHEEL: en 120 por muesca; hacia arriba es negativo.
   bool hayVertical = false, hayHorizontal = false;
   double v120Vertical = 0, v120Horizontal = 0;
+  // KEYBOARD_KEY: el código de evdev (KEY_A...) y si es pulsación.
+  std::uint32_t tecla = 0;
+  bool teclaPulsada = false;
 };
 
 // Una línea legible, para los mensajes de las pruebas.
@@ -43,6 +46,9 @@ class LectorLibinput {
   // Añade un nodo (/dev/input/eventN); falso si libinput no lo acepta (sin permiso, o sin las
   // propiedades de udev que lo hacen ratón). Lo abre para leer y escribir, como un compositor.
   bool agregar(const std::string& nodo);
+  // El perfil de aceleración plano en todos los añadidos, como lo pone un compositor para un
+  // ratón que ya acelera por su cuenta; falso si alguno no lo admite.
+  bool acelerarPlano();
 
   // El siguiente evento, esperando hasta el plazo.
   std::optional<EventoLibinput> siguiente(Plazo plazo = plazoPorOmision);
@@ -56,6 +62,7 @@ class LectorLibinput {
  private:
   LectorLibinput() = default;
   libinput* libinput_ = nullptr;
+  std::vector<libinput_device*> dispositivos_;
   std::vector<EventoLibinput> pasados_;
 };
 

@@ -18,6 +18,48 @@ DescripcionDispositivo DescripcionDispositivo::raton(std::string nombre) {
   return d;
 }
 
+DescripcionDispositivo DescripcionDispositivo::ratonCincoBotones(std::string nombre) {
+  DescripcionDispositivo d;
+  d.nombre = std::move(nombre);
+  for (int c : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL})
+    d.codigos.emplace_back(EV_REL, static_cast<std::uint16_t>(c));
+  for (int b = BTN_LEFT; b <= BTN_EXTRA; ++b)
+    d.codigos.emplace_back(EV_KEY, static_cast<std::uint16_t>(b));
+  return d;
+}
+
+namespace {
+
+void teclasDeTeclado(DescripcionDispositivo& d) {
+  for (int k = KEY_ESC; k <= KEY_MICMUTE; ++k)
+    d.codigos.emplace_back(EV_KEY, static_cast<std::uint16_t>(k));
+}
+
+}  // namespace
+
+DescripcionDispositivo DescripcionDispositivo::teclado(std::string nombre) {
+  DescripcionDispositivo d;
+  d.nombre = std::move(nombre);
+  teclasDeTeclado(d);
+  return d;
+}
+
+DescripcionDispositivo DescripcionDispositivo::touchpad(std::string nombre) {
+  DescripcionDispositivo d;
+  d.nombre = std::move(nombre);
+  for (int c : {ABS_X, ABS_Y}) d.codigos.emplace_back(EV_ABS, static_cast<std::uint16_t>(c));
+  for (int b : {BTN_LEFT, BTN_TOUCH, BTN_TOOL_FINGER})
+    d.codigos.emplace_back(EV_KEY, static_cast<std::uint16_t>(b));
+  d.propiedades.push_back(INPUT_PROP_POINTER);
+  return d;
+}
+
+DescripcionDispositivo DescripcionDispositivo::receptorCombinado(std::string nombre) {
+  DescripcionDispositivo d = raton(std::move(nombre));
+  teclasDeTeclado(d);
+  return d;
+}
+
 std::unique_ptr<DispositivoUinput> DispositivoUinput::crear(const DescripcionDispositivo& d,
                                                             int* error) {
   std::unique_ptr<DispositivoUinput> dispositivo(new DispositivoUinput);
@@ -27,7 +69,11 @@ std::unique_ptr<DispositivoUinput> DispositivoUinput::crear(const DescripcionDis
   libevdev_set_id_bustype(l, d.bus);
   libevdev_set_id_vendor(l, d.fabricante);
   libevdev_set_id_product(l, d.producto);
-  for (auto [tipo, codigo] : d.codigos) libevdev_enable_event_code(l, tipo, codigo, nullptr);
+  // Los ejes absolutos necesitan su intervalo; uno de touchpad pequeño, con resolución.
+  const input_absinfo eje{0, 0, 1000, 0, 0, 10};
+  for (auto [tipo, codigo] : d.codigos)
+    libevdev_enable_event_code(l, tipo, codigo, tipo == EV_ABS ? &eje : nullptr);
+  for (std::uint16_t p : d.propiedades) libevdev_enable_property(l, p);
   int r =
       libevdev_uinput_create_from_device(l, LIBEVDEV_UINPUT_OPEN_MANAGED, &dispositivo->uinput_);
   if (r != 0) {
@@ -61,6 +107,13 @@ int DispositivoUinput::escribir(const Evento& e) {
 }
 
 int DispositivoUinput::escribirTrama(std::initializer_list<Evento> eventos) {
+  for (const Evento& e : eventos) {
+    if (int r = escribir(e); r != 0) return r;
+  }
+  return escribir({EV_SYN, SYN_REPORT, 0});
+}
+
+int DispositivoUinput::escribirTrama(const std::vector<Evento>& eventos) {
   for (const Evento& e : eventos) {
     if (int r = escribir(e); r != 0) return r;
   }

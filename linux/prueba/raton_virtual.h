@@ -30,11 +30,21 @@ struct DescripcionDispositivo {
   std::uint16_t fabricante = 0;
   std::uint16_t producto = 0;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> codigos;  // (tipo, código)
+  std::vector<std::uint16_t> propiedades;                        // INPUT_PROP_*
 
   // Un ratón completo: sin MIDDLE libinput emularía el botón central (y retrasaría las
   // pulsaciones), sin rueda haría desplazamiento con botón. Rueda y rueda horizontal con sus
   // ejes de alta resolución, botones LEFT..TASK.
   static DescripcionDispositivo raton(std::string nombre);
+  // El ratón de cinco botones de siempre (LEFT..EXTRA): rueda y rueda horizontal sin alta
+  // resolución, como lo da el núcleo para un ratón que no la tiene.
+  static DescripcionDispositivo ratonCincoBotones(std::string nombre);
+  // Un teclado: udev sólo lo marca como tal con todas las teclas de KEY_ESC a KEY_D.
+  static DescripcionDispositivo teclado(std::string nombre);
+  // Un touchpad de un dedo: coordenadas absolutas, BTN_TOOL_FINGER y un botón.
+  static DescripcionDispositivo touchpad(std::string nombre);
+  // Un receptor inalámbrico que es ratón y teclado a la vez.
+  static DescripcionDispositivo receptorCombinado(std::string nombre);
 };
 
 class DispositivoUinput {
@@ -55,6 +65,7 @@ class DispositivoUinput {
 
   // Escribe los eventos y cierra la trama con SYN_REPORT. Devuelve 0 o el errno.
   int escribirTrama(std::initializer_list<Evento> eventos);
+  int escribirTrama(const std::vector<Evento>& eventos);
   int escribir(const Evento& evento);
 
  private:
