@@ -3,6 +3,7 @@
 // botones del ratón de verdad no esperan mientras nada espera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ class ConRitmo : public ::testing::Test {
   }
   EntornoFalso entorno;
   EscritorQueApunta escritor{entorno};
-  Ritmo ritmo{escritor};
+  Ritmo ritmo{escritor, entorno};
 };
 
 TEST_F(ConRitmo, UnDobleClicSaleEspaciado) {
@@ -52,6 +53,33 @@ TEST_F(ConRitmo, UnDobleClicSaleEspaciado) {
   }
   EXPECT_DOUBLE_EQ(escritor.horas[0], t0);
   EXPECT_DOUBLE_EQ(escritor.horas[4], escritor.horas[3]);
+}
+
+// Un escritor al que el sistema para 12 ms en su primera escritura: la separación cuenta desde que
+// la escritura acabó, que es cuando el núcleo le pone la hora, no desde que se pidió.
+TEST(RitmoLento, LaSeparacionCuentaDesdeQueAcaboDeEscribirse) {
+  struct EscritorLento final : Escritor {
+    explicit EscritorLento(EntornoFalso& e) : entorno(e) {}
+    void escribir(const Marco&) override {
+      if (escritas.empty()) entorno.hora += 0.012;
+      escritas.push_back(entorno.hora);
+    }
+    EntornoFalso& entorno;
+    std::vector<double> escritas;
+  };
+  EntornoFalso entorno;
+  EscritorLento escritor{entorno};
+  Ritmo ritmo{escritor, entorno};
+  for (int v : {1, 0, 1, 0}) ritmo.meter(marco(EV_KEY, BTN_LEFT, v, true), entorno.hora);
+  while (auto p = ritmo.proxima()) {
+    entorno.hora = std::max(entorno.hora, *p);
+    ritmo.alVencer(entorno.hora);
+  }
+  ASSERT_EQ(escritor.escritas.size(), 4u);
+  for (std::size_t i = 1; i < escritor.escritas.size(); ++i) {
+    EXPECT_GE(escritor.escritas[i] - escritor.escritas[i - 1], separacionTransicionesS - 1e-9)
+        << "entre la " << i << "ª y la siguiente";
+  }
 }
 
 TEST_F(ConRitmo, LoDeDetrasEsperaEnSuOrden) {

@@ -11,7 +11,11 @@ bool quiere(const interno::TapImpl& t, TipoEvento tipo) {
 }  // namespace
 
 Motor::Motor(Escritor& escritor, Entorno& entorno, Cursor& cursor)
-    : entorno_(entorno), cursor_(cursor), emisor_(*this), ritmo_(escritor), pendientes_(8) {
+    : entorno_(entorno),
+      cursor_(cursor),
+      emisor_(*this),
+      ritmo_(escritor, entorno),
+      pendientes_(8) {
   taps_.reserve(4);
 }
 

@@ -42,9 +42,8 @@ class FuenteImpl {
 
 namespace plataforma::entrada {
 
-class Entorno {
+class Entorno : public Hora {
  public:
-  virtual double ahora() = 0;
   // Que Motor::alVencerRitmo corra a esa hora; nada: que no corra.
   virtual void armarRitmo(std::optional<double> fecha) = 0;
   virtual void alAcabarLlamada(void (*f)(void* datos), void* datos) = 0;

@@ -1,11 +1,15 @@
 #include "entrada/ritmo.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace plataforma::entrada {
 
-Ritmo::Ritmo(Escritor& escritor)
-    : escritor_(escritor), ultimaTransicion_(-std::numeric_limits<double>::infinity()), cola_(16) {}
+Ritmo::Ritmo(Escritor& escritor, Hora& hora)
+    : escritor_(escritor),
+      hora_(hora),
+      ultimaTransicion_(-std::numeric_limits<double>::infinity()),
+      cola_(16) {}
 
 bool Ritmo::puedeSalir(const Marco& m, double ahora) const {
   return !m.transicion || ahora >= ultimaTransicion_ + separacionTransicionesS;
@@ -13,7 +17,7 @@ bool Ritmo::puedeSalir(const Marco& m, double ahora) const {
 
 void Ritmo::escribir(const Marco& m, double ahora) {
   escritor_.escribir(m);
-  if (m.transicion) ultimaTransicion_ = ahora;
+  if (m.transicion) ultimaTransicion_ = std::max(ahora, hora_.ahora());
 }
 
 void Ritmo::meter(const Marco& m, double ahora) {

@@ -19,6 +19,16 @@ namespace plataforma::entrada {
 
 inline constexpr double separacionTransicionesS = 0.030;
 
+// La hora de la pared. Una transición cuenta desde que acabó de escribirse, no desde que se pidió:
+// un proceso que el sistema para un momento antes de escribir no acerca la siguiente a ella.
+class Hora {
+ public:
+  virtual double ahora() = 0;
+
+ protected:
+  ~Hora() = default;
+};
+
 // Quien escribe de verdad en los dispositivos virtuales.
 class Escritor {
  public:
@@ -30,7 +40,7 @@ class Escritor {
 
 class Ritmo {
  public:
-  explicit Ritmo(Escritor& escritor);
+  Ritmo(Escritor& escritor, Hora& hora);
 
   // Sale ya si puede; si no, a la cola.
   void meter(const Marco& m, double ahora);
@@ -47,6 +57,7 @@ class Ritmo {
   void escribir(const Marco& m, double ahora);
 
   Escritor& escritor_;
+  Hora& hora_;
   double ultimaTransicion_;
   std::vector<Marco> cola_;  // anillo; crece sólo cuando se llena
   std::size_t cabeza_ = 0, cuenta_ = 0;
