@@ -264,7 +264,13 @@ void Dispositivos::alListoDispositivo(int, std::uint32_t, void* datos) {
 
 void Dispositivos::leer(Dispositivo& d) {
   // Todo lo que haya en cada despertar. Tras un SYN_DROPPED, libevdev da en modo de sincronía lo
-  // que cambió hasta agotarlo (-EAGAIN) y se sigue leyendo normal.
+  // que cambió hasta agotarlo (-EAGAIN) y se sigue leyendo normal. Lo que sale de lo leído va en
+  // un lote: una escritura por despertar, no una por marco.
+  struct Lote {
+    Motor& motor;
+    explicit Lote(Motor& m) : motor(m) { motor.empezarLote(); }
+    ~Lote() { motor.acabarLote(); }
+  } lote(motor_);
   unsigned modo = LIBEVDEV_READ_FLAG_NORMAL;
   for (;;) {
     input_event ev;

@@ -11,7 +11,8 @@ bool quiere(const interno::TapImpl& t, TipoEvento tipo) {
 }  // namespace
 
 Motor::Motor(Escritor& escritor, Entorno& entorno, Cursor& cursor)
-    : entorno_(entorno),
+    : escritor_(escritor),
+      entorno_(entorno),
       cursor_(cursor),
       emisor_(*this),
       ritmo_(escritor, entorno),

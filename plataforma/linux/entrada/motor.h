@@ -73,6 +73,9 @@ class Motor final : private Sumidero {
   void teclear(TeclaEvdev t);
 
   void alVencerRitmo();
+  // Lo que sale entre los dos, de una vez al acabar: los marcos de una misma lectura.
+  void empezarLote() { escritor_.empezarLote(); }
+  void acabarLote() { escritor_.acabarLote(); }
   // Al terminar: lo que esperaba su ritmo ya no sale.
   void terminar() { ritmo_.descartar(); }
 
@@ -92,6 +95,7 @@ class Motor final : private Sumidero {
   void vaciarPublicados();
   static void vaciarDesdeBucle(void* yo);
 
+  Escritor& escritor_;
   Entorno& entorno_;
   Cursor& cursor_;
   Emisor emisor_;

@@ -33,6 +33,10 @@ class Hora {
 class Escritor {
  public:
   virtual void escribir(const Marco& m) = 0;
+  // Entre los dos, lo escrito puede juntarse y salir de una vez al acabar (una llamada al sistema
+  // por lectura, no por marco); fuera, sale en cada escribir.
+  virtual void empezarLote() {}
+  virtual void acabarLote() {}
 
  protected:
   ~Escritor() = default;

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -160,10 +161,30 @@ void Virtuales::escribir(const Marco& m) {
     const input_event& e = m.ev[i];
     if (e.type == EV_KEY && e.code < KEY_CNT) pulsadas.set(e.code, e.value != 0);
   }
-  escribirEn(raton ? raton_ : teclado_, m.ev.data(), m.n);
+  const int fd = raton ? raton_ : teclado_;
+  if (lote_ == 0) {
+    escribirEn(fd, m.ev.data(), m.n);
+    return;
+  }
+  if (fd != fdJuntado_ || nJuntados_ + m.n > juntados_.size()) vaciar();
+  fdJuntado_ = fd;
+  std::copy_n(m.ev.data(), m.n, juntados_.data() + nJuntados_);
+  nJuntados_ += m.n;
+  // El ritmo cuenta una transición desde que acabó de escribirse: sale ya, con lo de antes.
+  if (m.transicion) vaciar();
+}
+
+void Virtuales::acabarLote() {
+  if (lote_ > 0 && --lote_ == 0) vaciar();
+}
+
+void Virtuales::vaciar() {
+  if (nJuntados_ > 0) escribirEn(fdJuntado_, juntados_.data(), nJuntados_);
+  nJuntados_ = 0;
 }
 
 void Virtuales::soltarTodo() {
+  vaciar();
   for (int d = 0; d < 2; ++d) {
     auto& pulsadas = d == 0 ? pulsadasRaton_ : pulsadasTeclado_;
     for (std::size_t c = 0; c < pulsadas.size(); ++c) {

@@ -7,6 +7,7 @@
 
 #include <linux/input.h>
 
+#include <array>
 #include <bitset>
 #include <memory>
 #include <string>
@@ -31,14 +32,23 @@ class Virtuales final : public Escritor {
   Virtuales& operator=(const Virtuales&) = delete;
 
   void escribir(const Marco& m) override;
+  void empezarLote() override { ++lote_; }
+  void acabarLote() override;
   // Suelta lo que tengan pulsado, ya, sin ritmo (al terminar).
   void soltarTodo();
 
  private:
   Virtuales(int raton, int teclado) : raton_(raton), teclado_(teclado) {}
   void escribirEn(int fd, const input_event* ev, std::size_t n);
+  void vaciar();
 
   int raton_, teclado_;
+  // Lo juntado en un lote, todo para un mismo dispositivo: si cambia, lo de antes sale primero
+  // (el orden entre los dos se guarda).
+  int lote_ = 0;
+  int fdJuntado_ = -1;
+  std::array<input_event, 256> juntados_{};
+  std::size_t nJuntados_ = 0;
   std::bitset<KEY_CNT> pulsadasRaton_, pulsadasTeclado_;
 };
 
