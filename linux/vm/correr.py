@@ -7,8 +7,9 @@ Sale con 77 (saltada), con una línea que dice por qué, si no se puede hacer o 
 invitado (sin QEMU, sin paquete del núcleo, sin espacio); nunca por una prueba que corrió y falló.
 Si el invitado arrancó pero no terminó: 124 si se agotó el plazo, 1 si se cayó.
 
-uso: correr.py [--usuario root|ana] [--sin-regla] [--sin-bus] [--plazo S] [--archivo RUTA]...
-               [--entorno NOMBRE=VALOR]... [--] PROGRAMA [ARGUMENTOS...]
+uso: correr.py [--usuario root|ana] [--sin-regla] [--sin-bus] [--plazo S] [--cpus N]
+               [--nucleo PALABRA]... [--archivo RUTA]... [--entorno NOMBRE=VALOR]...
+               [--] PROGRAMA [ARGUMENTOS...]
 
 Entorno: VADRILO_KVM=1 prueba KVM (si no abre, TCG); VADRILO_VM_PLAZO, el plazo por omisión;
 VADRILO_VM_DETALLE=1 muestra también lo que dice el núcleo antes del /init.
@@ -139,7 +140,7 @@ def orden_qemu(nucleo, imagen, a):
              # Bajo TCG, las mitigaciones y las pruebas propias del cifrado cuestan casi 1 s.
              "mitigations=off", "cryptomgr.notests",
              f"vadrilo.usuario={a.usuario}", f"vadrilo.regla={0 if a.sin_regla else 1}",
-             f"vadrilo.bus={0 if a.sin_bus else 1}"]
+             f"vadrilo.bus={0 if a.sin_bus else 1}", *a.nucleo]
     if os.environ.get("VADRILO_KVM") == "1":
         # KVM colgó el arranque en nuestras máquinas: sólo si se pide, y si no abre, TCG.
         acelerador = ["-accel", "kvm", "-accel", "tcg", "-cpu", "max"]
@@ -147,9 +148,9 @@ def orden_qemu(nucleo, imagen, a):
         # Con rdrand, el núcleo tiene entropía desde el principio: sin ella, dbus-daemon esperaba
         # ~1 s en getrandom a que se inicializara.
         acelerador = ["-accel", "tcg", "-cpu", "qemu64,+rdrand"]
-    return ["qemu-system-x86_64", "-M", "q35", *acelerador, "-m", "512M", "-nodefaults",
-            "-nographic", "-serial", "stdio", "-no-reboot", "-kernel", nucleo, "-initrd", imagen,
-            "-append", " ".join(linea)]
+    return ["qemu-system-x86_64", "-M", "q35", *acelerador, "-m", "512M", "-smp", str(a.cpus),
+            "-nodefaults", "-nographic", "-serial", "stdio", "-no-reboot", "-kernel", nucleo,
+            "-initrd", imagen, "-append", " ".join(linea)]
 
 
 def correr(orden, plazo):
@@ -236,6 +237,11 @@ def main():
     p.add_argument("--sin-bus", action="store_true", help="sin bus de sesión")
     p.add_argument("--plazo", type=float,
                    default=float(os.environ.get("VADRILO_VM_PLAZO", "120")))
+    # Con más de una, TCG corre cada una en un hilo de esta máquina: lo que mide un programa y lo
+    # medido no se quitan la CPU (linux/medidas).
+    p.add_argument("--cpus", type=int, default=1, help="CPU del invitado (1 si no se dice)")
+    p.add_argument("--nucleo", action="append", default=[], metavar="PALABRA",
+                   help="otra palabra para la línea de órdenes del núcleo (p. ej. idle=poll)")
     p.add_argument("--archivo", action="append", default=[],
                    help="otro archivo que llevar al invitado, en su misma ruta")
     p.add_argument("--entorno", action="append", default=[], metavar="NOMBRE=VALOR")
