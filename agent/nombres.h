@@ -152,14 +152,10 @@ constexpr std::size_t indiceEn(const Ajuste (&tabla)[N], std::string_view clave)
   return i;
 }
 
-// La fila de una clave, o del sufijo en la tabla por botón; nula si no tiene.
+// La fila de una clave; nula si no tiene.
 constexpr const Ajuste* buscarAjuste(std::string_view clave) {
   std::size_t i = indiceEn(ajustes, clave);
   return i < std::size(ajustes) ? &ajustes[i] : nullptr;
-}
-constexpr const Ajuste* buscarAjusteBoton(std::string_view sufijo) {
-  std::size_t i = indiceEn(ajustesBoton, sufijo);
-  return i < std::size(ajustesBoton) ? &ajustesBoton[i] : nullptr;
 }
 
 // La fila de una clave que nombra el código: una clave sin fila no compila.

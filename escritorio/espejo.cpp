@@ -1,9 +1,13 @@
 #include "escritorio/espejo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QSlider>
 
@@ -15,6 +19,38 @@
 namespace escritorio {
 
 namespace ui = plataforma::ui;
+
+QString cargarLetra(const QStringList& archivos, const QString& familia) {
+  bool cargada = false;
+  for (const QString& ruta : archivos) {
+    int id = QFontDatabase::addApplicationFont(ruta);
+    cargada = cargada || (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(familia));
+  }
+  return cargada || QFontDatabase::hasFamily(familia) ? familia : QString();
+}
+
+// Estrecha y de Debian (fonts-paratype): a igual tamaño, los textos más largos del panel caben en
+// sus marcos con holgura, también las dos líneas del aviso. Se carga de sus archivos para no
+// depender de lo que fontconfig ponga en su lugar.
+QFont letraDelPanel(double tamano, bool negrita) {
+  static const QString familia = [] {
+    QString f = cargarLetra({QStringLiteral("/usr/share/fonts/truetype/paratype/PTN57F.ttf"),
+                             QStringLiteral("/usr/share/fonts/truetype/paratype/PTN77F.ttf")},
+                            QString::fromLatin1(familiaDelPanel));
+    if (f.isEmpty()) {
+      std::fprintf(stderr,
+                   "vadrilo-escritorio: falta la letra %s (paquete fonts-paratype): el panel va "
+                   "con la de la aplicación y algún texto no cabrá en su marco\n",
+                   familiaDelPanel);
+    }
+    return f;
+  }();
+  QFont f = QApplication::font();
+  if (!familia.isEmpty()) f.setFamilies({familia});
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(tamano))));
+  f.setBold(negrita);
+  return f;
+}
 
 Espejo::Espejo(sesion::Sesion& sesion, QWidget* lienzo)
     : sesion_(sesion),

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include <QDialog>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include "plataforma/ui.h"
@@ -28,6 +30,15 @@ namespace escritorio {
 
 class Hoja;
 struct Reflejo;
+
+// La letra del panel y de sus hojas, en puntos del sistema (píxeles a 72 ppp): la familia se
+// eligió por sus medidas, para que cada texto del panel quepa en su marco. Si falta, se dice
+// una vez en stderr y queda la de la aplicación.
+inline constexpr const char* familiaDelPanel = "PT Sans Narrow";
+QFont letraDelPanel(double tamano, bool negrita = false);
+// Carga la familia de esos archivos o, si no están, la que ya conozca fontconfig; vacía si no
+// hay ninguna.
+QString cargarLetra(const QStringList& archivos, const QString& familia);
 
 class Espejo : public QObject {
   Q_OBJECT

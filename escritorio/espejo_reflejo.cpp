@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
 
+#include "escritorio/espejo.h"
+
 namespace escritorio {
 
 namespace ui = plataforma::ui;
@@ -89,11 +91,7 @@ int copiarControl(Reflejo& r, const ui::Control& c) {
   }
   if (!r.copiado || !(c.fuente() == r.fuente)) {
     r.fuente = c.fuente();
-    // Los puntos del sistema son píxeles a 72 ppp: el tamaño va en píxeles.
-    QFont f = r.widget->font();
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(r.fuente.tamano))));
-    f.setBold(r.fuente.negrita);
-    r.widget->setFont(f);
+    r.widget->setFont(letraDelPanel(r.fuente.tamano, r.fuente.negrita));
     ++n;
   }
   return n;

@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWidget>
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "sesion/graficas.h"
 
@@ -14,28 +14,10 @@ namespace escritorio {
 
 namespace {
 
-// Una cadena JSON: comillas, barras y controles escapados; el resto, UTF-8 tal cual.
-void cadena(std::string& s, const std::string& t) {
-  s += '"';
-  for (char c : t) {
-    if (c == '"' || c == '\\') {
-      s += '\\';
-      s += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
-      s += esc;
-    } else {
-      s += c;
-    }
-  }
-  s += '"';
-}
-
-void rect(std::string& s, const QPoint& origen, const QSize& tamano) {
-  s += "{\"x\": " + std::to_string(origen.x()) + ", \"y\": " + std::to_string(origen.y()) +
-       ", \"ancho\": " + std::to_string(tamano.width()) +
-       ", \"alto\": " + std::to_string(tamano.height());
+// Un rectángulo global, con las claves en este orden (ordered_json: como se añaden).
+nlohmann::ordered_json rect(const QPoint& origen, const QSize& tamano) {
+  return {
+      {"x", origen.x()}, {"y", origen.y()}, {"ancho", tamano.width()}, {"alto", tamano.height()}};
 }
 
 // Dónde está el mando de un deslizador: es lo que se agarra para arrastrarlo.
@@ -56,32 +38,23 @@ QRect mandoDe(const QSlider& d) {
 }  // namespace
 
 std::string textoMapa(const std::vector<MapaControles::Control>& controles) {
-  std::string s = "{";
-  bool primero = true;
+  auto mapa = nlohmann::ordered_json::object();
   for (const auto& c : controles) {
     if (c.widget == nullptr || !c.widget->isVisible()) continue;
-    QPoint origen = c.widget->mapToGlobal(QPoint(0, 0));
-    s += primero ? "\n  " : ",\n  ";
-    primero = false;
-    cadena(s, c.identificador);
-    s += ": ";
-    rect(s, origen, c.widget->size());
+    auto r = rect(c.widget->mapToGlobal(QPoint(0, 0)), c.widget->size());
     if (auto* d = qobject_cast<const QSlider*>(c.widget); d != nullptr) {
       QRect m = mandoDe(*d);
-      s += ", \"mando\": ";
-      rect(s, d->mapToGlobal(m.topLeft()), m.size());
-      s += "}";
+      r["mando"] = rect(d->mapToGlobal(m.topLeft()), m.size());
     }
     if (auto* b = qobject_cast<const QAbstractButton*>(c.widget); b != nullptr) {
-      s += ", \"texto\": ";
-      cadena(s, b->text().remove('&').toStdString());
+      r["texto"] = b->text().remove('&').toStdString();
       // Una casilla dice también si está marcada: así se ve que sigue al modelo del panel.
-      if (b->isCheckable()) s += b->isChecked() ? ", \"marcada\": true" : ", \"marcada\": false";
+      if (b->isCheckable()) r["marcada"] = b->isChecked();
     }
-    s += "}";
+    mapa[c.identificador] = std::move(r);
   }
-  s += primero ? "}\n" : "\n}\n";
-  return s;
+  // Un texto que no fuera UTF-8 válido se sustituye: el mapa se escribe siempre.
+  return mapa.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool MapaControles::actualizar(const std::vector<Control>& controles) {

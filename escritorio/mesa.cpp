@@ -9,6 +9,7 @@
 #include "mesa_area.h"
 #include "mesa_graficas.h"
 #include "mesa_pagina.h"
+#include "plataforma/eventos.h"
 #include "sesion/graficas.h"
 #include "sesion/sesion.h"
 
@@ -16,17 +17,28 @@ namespace escritorio {
 
 namespace {
 
-constexpr double anchoPagina = 520, altoPagina = 560;
+// El tamaño con que empieza la página, antes de tener su sitio.
+constexpr double anchoPagina = 520, altoPagina = 480;
 
 nlohmann::json rectangulo(const QWidget& w) {
   const QPoint origen = w.mapToGlobal(QPoint(0, 0));
   return {{"x", origen.x()}, {"y", origen.y()}, {"ancho", w.width()}, {"alto", w.height()}};
 }
 
-QLabel* rotulo(const QString& texto, QWidget* padre) {
+// Lo que dice la gráfica del último desplazamiento, en total y en su eje.
+double pixelesUltimoDesplazamiento(const sesion::Graficas& g) {
+  double v = 0, h = 0;
+  for (const auto& t : g.ultimoDesplazamiento()) {
+    v += double(t.pixelesV);
+    h += double(t.pixelesH);
+  }
+  return v != 0 ? v : h;
+}
+
+// Un título de una línea que no impone su ancho: si no cabe, se corta.
+QLabel* titulo(const QString& texto, QWidget* padre) {
   auto* l = new QLabel(texto, padre);
-  l->setWordWrap(true);
-  l->setStyleSheet("color: #555555;");
+  l->setMinimumWidth(1);
   return l;
 }
 
@@ -40,10 +52,21 @@ Mesa::Mesa(sesion::Sesion& sesion, QWidget* padre)
   setObjectName("mesa");
   setWindowTitle("Mesa de pruebas");
   estadoPendiente_.setSingleShot(true);
-  estadoPendiente_.setInterval(0);
+  estadoPendiente_.setInterval(esperaEstadoMs);
   connect(&estadoPendiente_, &QTimer::timeout, this, &Mesa::escribirEstado);
-  graficasVistas_ = sesion.graficas().cambios();
+  desplazamientoVisto_ = sesion.graficas().cambiosDesplazamiento();
+  curvaVista_ = sesion.graficas().cambiosCurva();
   construir();
+  // El sistema del mundo de la sesión (el que decide si hay rueda en píxeles), para el aparte.
+  curvaConfigurada_ = new CurvaConfigurada(
+      VADRILO_CURVA, plataforma::hayRuedaEnPixeles() ? sim::Sistema::leopard : sim::Sistema::tiger,
+      this);
+  connect(curvaConfigurada_, &CurvaConfigurada::medida, this, &Mesa::curvaMedida);
+  // Lo que ya se movió con los ajustes de ahora cuenta: sólo lo de después de un cambio es otra
+  // curva.
+  preferenciasVistas_ = sesion.mundo().cambiosEnPreferencias();
+  ajustesPuntero_ = sesion::ajustesPuntero(sesion.mundo());
+  curvaConfigurada_->pedir(ajustesPuntero_);
   observadorEntregas_ = sesion.observarEntregas([this](const sim::Entrega& e) { entregado(e); });
   observadorDiario_ = sesion.observarDiario([this](const sim::Anotacion& a) { anotado(a); });
 }
@@ -57,14 +80,15 @@ Mesa::~Mesa() {
   // borraría después), y sin avisar ya a una mesa a medio deshacer.
   area_->disconnect(this);
   pagina_->disconnect(this);
+  curvaConfigurada_->disconnect(this);
   delete area_;
   delete pagina_;
 }
 
 void Mesa::construir() {
-  auto* fila = new QHBoxLayout(this);
-  auto* izquierda = new QVBoxLayout;
-  auto* titulo = new QLabel("<b>Zona de pruebas</b>", this);
+  auto* capa = new QVBoxLayout(this);
+  auto* arriba = new QHBoxLayout;
+  auto* zona = new QVBoxLayout;
   area_ = new AreaPruebas(
       raton_,
       [this](const std::function<void(sesion::RatonReal&)>& f) {
@@ -73,34 +97,36 @@ void Mesa::construir() {
         if (enlace_.planificar) enlace_.planificar();
       },
       this);
-  connect(area_, &AreaPruebas::cambiado, this, &Mesa::cambiado);
-  izquierda->addWidget(titulo);
-  izquierda->addWidget(area_, 1);
-  izquierda->addWidget(rotulo(
+  area_->setToolTip(
       "Lo que hace aquí tu ratón entra en el mundo como el de un Mac: la rueda, los botones "
       "(también los laterales y los de más allá), el movimiento y las teclas ⇧ ⌃ ⌥ ⌘. Lo que "
-      "llega a las aplicaciones mueve el documento de al lado.",
-      this));
-  fila->addLayout(izquierda);
+      "llega a las aplicaciones mueve el documento de al lado.");
+  connect(area_, &AreaPruebas::cambiado, this, &Mesa::cambiado);
+  zona->addWidget(titulo("<b>Zona de pruebas</b>", this));
+  zona->addWidget(area_, 1);
+  arriba->addLayout(zona);
 
-  auto* centro = new QVBoxLayout;
-  centro->addWidget(
-      new QLabel("<b>Documento</b> (sólo lo mueve lo que llega a las aplicaciones)", this));
+  // El documento se lleva el ancho que deja la zona.
+  auto* documento = new QVBoxLayout;
+  documento->addWidget(
+      titulo("<b>Documento</b> (sólo lo mueve lo que llega a las aplicaciones)", this));
   pagina_ = new PaginaMesa(
       demo_, [this] { return ahora(); }, this);
   connect(pagina_, &PaginaMesa::apagadas, this, &Mesa::cambiado);
-  centro->addWidget(pagina_);
-  centro->addStretch();
-  fila->addLayout(centro);
+  connect(pagina_, &PaginaMesa::redimensionada, this, &Mesa::cambiado);
+  documento->addWidget(pagina_, 1);
+  arriba->addLayout(documento, 1);
+  capa->addLayout(arriba, 3);
 
-  auto* derecha = new QVBoxLayout;
+  // Las dos gráficas a la vez, debajo: la de la rueda mientras se gira, la curva mientras se
+  // mueve un deslizador del panel.
+  auto* abajo = new QHBoxLayout;
   desplazamientoGrafica_ =
       new GraficaMesa(sesion_.graficas(), GraficaMesa::Tipo::desplazamiento, this);
   curvaGrafica_ = new GraficaMesa(sesion_.graficas(), GraficaMesa::Tipo::curva, this);
-  derecha->addWidget(desplazamientoGrafica_, 1);
-  derecha->addWidget(curvaGrafica_, 1);
-  fila->addLayout(derecha, 1);
-  resize(1320, 640);
+  abajo->addWidget(desplazamientoGrafica_, 1);
+  abajo->addWidget(curvaGrafica_, 1);
+  capa->addLayout(abajo, 2);
 }
 
 void Mesa::enlazar(Enlace enlace) {
@@ -121,20 +147,60 @@ void Mesa::anotado(const sim::Anotacion& a) {
   cambiado();
 }
 
-// Lo que cambió se repinta (las gráficas, sólo si sesion::Graficas se movió) y el estado se
-// escribe una vez al volver al bucle.
+// Lo que cambió se repinta (cada gráfica, sólo si se movieron sus datos) y el estado se
+// escribe una vez en el cuadro.
 void Mesa::cambiado() {
-  if (sesion_.graficas().cambios() != graficasVistas_) {
-    graficasVistas_ = sesion_.graficas().cambios();
+  revisarAjustesPuntero();
+  const sesion::Graficas& g = sesion_.graficas();
+  if (g.cambiosDesplazamiento() != desplazamientoVisto_) {
+    desplazamientoVisto_ = g.cambiosDesplazamiento();
     ++repintadosGraficas_;
-    desplazamientoGrafica_->update();
-    curvaGrafica_->update();
+    desplazamientoGrafica_->datosCambiados();
+  }
+  if (g.cambiosCurva() != curvaVista_) {
+    curvaVista_ = g.cambiosCurva();
+    ++repintadosGraficas_;
+    curvaGrafica_->datosCambiados();
   }
   if (demo_.cambios() != demoVista_) {
     demoVista_ = demo_.cambios();
     pagina_->cambiado();
   }
+  pedirEstado();
+}
+
+void Mesa::pedirEstado() {
   if (!rutaEstado_.empty() && !estadoPendiente_.isActive()) estadoPendiente_.start();
+}
+
+// Sólo cuando algún almacén tocó un archivo de preferencias se lee el de Vadrilo (del disco: el
+// mundo ni se entera). Un cambio de un ajuste del puntero empieza otra curva: lo movido antes se
+// apaga y el agente mide aparte la nueva.
+void Mesa::revisarAjustesPuntero() {
+  sim::Mundo& m = sesion_.mundo();
+  if (m.cambiosEnPreferencias() == preferenciasVistas_) return;
+  preferenciasVistas_ = m.cambiosEnPreferencias();
+  sesion::AjustesPuntero ajustes = sesion::ajustesPuntero(m);
+  if (ajustes == ajustesPuntero_) return;
+  ajustesPuntero_ = std::move(ajustes);
+  desdeAjustes_ = sesion_.graficas().movimientosTotales();
+  curvaConfigurada_->pedir(ajustesPuntero_);
+  curvaMedida();
+}
+
+std::uint64_t Mesa::movimientosDesdeAjustes() const {
+  return sesion_.graficas().movimientosTotales() - desdeAjustes_;
+}
+
+// La curva configurada que se ve es la de los ajustes de ahora: la de otros, mientras llega la
+// nueva, no se enseña.
+void Mesa::curvaMedida() {
+  sesion::OpcionesCurva o;
+  o.desde = desdeAjustes_;
+  const auto& c = curvaConfigurada_->curva();
+  if (c && !c->empty() && curvaConfigurada_->ajustesMedidos() == ajustesPuntero_) o.configurada = c;
+  curvaGrafica_->ponerOpcionesCurva(std::move(o));
+  pedirEstado();
 }
 
 std::vector<std::string> Mesa::marcasVivas() const {
@@ -147,18 +213,28 @@ std::string Mesa::estadoJson() const {
   const auto c = demo_.cursor();
   nlohmann::json pulsados = nlohmann::json::array();
   for (int n : raton_.pulsados()) pulsados.push_back(n);
+  nlohmann::json curvaMostrada = nlohmann::json::array();
+  if (const auto& configurada = curvaGrafica_->opcionesCurva().configurada) {
+    for (const auto& [e, salida] : *configurada) curvaMostrada.push_back({e, salida});
+  }
   nlohmann::json j = {
       {"desplazamiento", demo_.desplazamiento()},
       {"altoLinea", Demostracion::altoLinea},
+      {"pixelesPorLinea", sim::pixelesPorLinea},
       {"cursor", {{"x", c.x}, {"y", c.y}}},
       {"marcas", marcasVivas()},
       {"tics", sesion_.graficas().ultimoDesplazamiento().size()},
+      {"pixelesUltimoDesplazamiento", pixelesUltimoDesplazamiento(sesion_.graficas())},
+      {"movimientosDesdeAjustes", movimientosDesdeAjustes()},
+      {"curvaConfigurada", curvaMostrada},
       {"movimientos", sesion_.graficas().movimientos().size()},
       {"agarrado", area_->agarrado()},
       {"pulsados", pulsados},
       {"banderas", raton_.banderas()},
       {"area", rectangulo(*area_)},
       {"pagina", rectangulo(*pagina_)},
+      {"graficaDesplazamiento", rectangulo(*desplazamientoGrafica_)},
+      {"graficaCurva", rectangulo(*curvaGrafica_)},
   };
   return j.dump() + "\n";
 }
@@ -171,6 +247,7 @@ void Mesa::escribirEstadoEn(std::string ruta) {
 
 // Entero o nada (guardarTexto escribe al lado y renombra): quien lo lee nunca ve medio JSON.
 void Mesa::escribirEstado() {
+  estadoPendiente_.stop();
   if (rutaEstado_.empty()) return;
   std::string estado = estadoJson();
   if (estado == estadoEscrito_) return;
@@ -183,9 +260,8 @@ bool Mesa::event(QEvent* e) {
   // La ventana deja de ser la activa: ningún botón ni modificador se queda pulsado en el mundo.
   if (e->type() == QEvent::WindowDeactivate) area_->soltar();
   // Se mueve o cambia de tamaño: el estado dice dónde está ahora la zona de pruebas.
-  if ((e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show) &&
-      !rutaEstado_.empty()) {
-    estadoPendiente_.start();
+  if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+    pedirEstado();
   }
   return QWidget::event(e);
 }

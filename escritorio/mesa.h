@@ -1,7 +1,9 @@
-// La mesa de pruebas: una ventana con la zona donde el ratón de verdad de la persona entra en el
-// mundo simulado, el documento que mueve sólo lo que llega a las aplicaciones, y las gráficas en
-// directo de sesion::Graficas. Sirve sola con una sesión (las pruebas) o dentro del programa,
-// enlazada a su reloj.
+// La mesa de pruebas: la zona donde el ratón de verdad de la persona entra en el mundo simulado,
+// el documento que mueve sólo lo que llega a las aplicaciones, y debajo las gráficas en directo
+// de sesion::Graficas con la curva configurada. Arriba la zona y a su lado el documento, con todo
+// el ancho que ella deja; abajo, las dos gráficas una al lado de la otra: todo se ve a la vez, y
+// cabe sin desplazarse en unos 640×400 (el sitio que le queda en una pantalla de 1366×768). Sirve
+// sola con una sesión (las pruebas) o dentro del programa, enlazada a su reloj.
 #pragma once
 
 #include <QTimer>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "mesa_demo.h"
+#include "sesion/mundo_aparte.h"
 #include "sesion/raton_real.h"
 
 namespace sesion {
@@ -21,6 +24,7 @@ class Sesion;
 namespace escritorio {
 
 class AreaPruebas;
+class CurvaConfigurada;
 class GraficaMesa;
 class PaginaMesa;
 
@@ -36,12 +40,23 @@ class Mesa : public QWidget {
     std::function<void()> planificar;  // después: el mundo puede haber agendado algo
   };
 
+  // Lo que espera el estado para escribirse tras un cambio: un cuadro de la pantalla.
+  static constexpr int esperaEstadoMs = 16;
+
   explicit Mesa(sesion::Sesion& sesion, QWidget* padre = nullptr);
   ~Mesa() override;
 
   void enlazar(Enlace enlace);
-  // Escribe el estado (estadoJson) en esa ruta cada vez que cambia; vacía, en ninguna.
+  // Escribe el estado (estadoJson) en esa ruta (ya, y luego a lo más una vez por cuadro de la
+  // pantalla, cuando cambia); vacía, en ninguna.
   void escribirEstadoEn(std::string ruta);
+  // Algo de fuera la movió en pantalla (la ventana, un panel acoplado): el estado se escribe al
+  // cabo de un cuadro, si cambió.
+  void pedirEstado();
+  // Hay una escritura del estado pedida y aún sin hacer.
+  bool estadoPendiente() const { return estadoPendiente_.isActive(); }
+  // Lo que hace su temporizador: lo escribe si cambió desde la última vez.
+  void escribirEstado();
 
   AreaPruebas& area() { return *area_; }
   PaginaMesa& pagina() { return *pagina_; }
@@ -52,6 +67,12 @@ class Mesa : public QWidget {
   std::vector<std::string> marcasVivas() const;
   // Cuántas veces se han repintado las gráficas por un cambio de sesion::Graficas.
   std::uint64_t repintadosGraficas() const { return repintadosGraficas_; }
+  GraficaMesa& graficaDesplazamiento() { return *desplazamientoGrafica_; }
+  GraficaMesa& graficaCurva() { return *curvaGrafica_; }
+  CurvaConfigurada& curvaConfigurada() { return *curvaConfigurada_; }
+  // Los ajustes del puntero con los que va la curva y cuántos movimientos han llegado con ellos.
+  const sesion::AjustesPuntero& ajustesPuntero() const { return ajustesPuntero_; }
+  std::uint64_t movimientosDesdeAjustes() const;
   // Lo de arriba en JSON, con dónde están en pantalla la zona de pruebas y la página.
   std::string estadoJson() const;
   // Cuántas veces se ha escrito el estado en su archivo.
@@ -66,7 +87,8 @@ class Mesa : public QWidget {
   void entregado(const sim::Entrega& e);
   void anotado(const sim::Anotacion& a);
   void cambiado();
-  void escribirEstado();
+  void revisarAjustesPuntero();
+  void curvaMedida();
   double ahora() const;
 
   sesion::Sesion& sesion_;
@@ -77,13 +99,17 @@ class Mesa : public QWidget {
   PaginaMesa* pagina_ = nullptr;
   GraficaMesa* desplazamientoGrafica_ = nullptr;
   GraficaMesa* curvaGrafica_ = nullptr;
+  CurvaConfigurada* curvaConfigurada_ = nullptr;
   int observadorEntregas_ = 0, observadorDiario_ = 0;
-  std::uint64_t graficasVistas_ = 0, demoVista_ = 0;
+  std::uint64_t desplazamientoVisto_ = 0, curvaVista_ = 0, demoVista_ = 0;
+  std::uint64_t preferenciasVistas_ = 0;
+  sesion::AjustesPuntero ajustesPuntero_;
+  std::uint64_t desdeAjustes_ = 0;
   std::uint64_t repintadosGraficas_ = 0;
   std::string rutaEstado_;
   std::string estadoEscrito_;
   std::uint64_t escrituras_ = 0;
-  QTimer estadoPendiente_;  // une en una escritura los cambios de una misma vuelta del bucle
+  QTimer estadoPendiente_;  // une en una escritura los cambios de un mismo cuadro
 };
 
 }  // namespace escritorio

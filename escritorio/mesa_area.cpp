@@ -42,7 +42,7 @@ AreaPruebas::AreaPruebas(sesion::RatonReal& raton, Gesto gesto, QWidget* padre)
   setObjectName("areaPruebas");
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
-  setMinimumSize(260, 220);
+  setMinimumSize(180, 120);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -76,6 +76,7 @@ void AreaPruebas::soltar() {
     update();
   }
   ultimo_.reset();
+  tragado_.reset();
   teclas_.clear();
   gesto_([](sesion::RatonReal& r) { r.soltarTodo(); });
   emit cambiado();
@@ -94,7 +95,14 @@ void AreaPruebas::pulsar(QMouseEvent* e) {
   e->accept();
   const std::optional<int> n = numeroBoton(e->button());
   if (!n) return;
-  agarrar();
+  // El clic que da el ratón a la zona no es un clic en el mundo: ni éste ni su suelta llegan.
+  if (!agarrado_) {
+    tragado_ = *n;
+    agarrar();
+    return;
+  }
+  // Pulsado otra vez: la suelta del que agarró ya pasó (fuera de la vista de la zona).
+  if (tragado_ == *n) tragado_.reset();
   gesto_([&](sesion::RatonReal& r) { r.boton(*n, true); });
   emit cambiado();
 }
@@ -112,6 +120,10 @@ void AreaPruebas::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
   const std::optional<int> n = numeroBoton(e->button());
   if (!n) return;
+  if (tragado_ == *n) {
+    tragado_.reset();
+    return;
+  }
   gesto_([&](sesion::RatonReal& r) { r.boton(*n, false); });
   emit cambiado();
 }

@@ -1,6 +1,7 @@
 // La zona de pruebas de la mesa: lo que hace aquí el ratón de verdad de la persona entra en el
-// mundo como hardware (sesion::RatonReal). Un clic la hace suya: el puntero se esconde y vuelve
-// al centro tras cada movimiento (el movimiento no tiene bordes) y el ratón queda agarrado;
+// mundo como hardware (sesion::RatonReal). Un clic la hace suya, y sólo eso (ni su pulsación ni
+// su suelta llegan al mundo): el puntero se esconde y vuelve al centro tras cada movimiento (el
+// movimiento no tiene bordes) y el ratón queda agarrado;
 // Escape, perder el foco o esconderse lo devuelven y sueltan en el mundo todo lo pulsado. La
 // rueda cuenta también sin agarrar, con el puntero encima.
 #pragma once
@@ -23,6 +24,8 @@ class AreaPruebas : public QWidget {
   using Gesto = std::function<void(const std::function<void(sesion::RatonReal&)>&)>;
   AreaPruebas(sesion::RatonReal& raton, Gesto gesto, QWidget* padre = nullptr);
 
+  // Lo justo para sus rótulos: el ancho que sobra es del documento de al lado.
+  QSize sizeHint() const override { return {240, 220}; }
   bool agarrado() const { return agarrado_; }
   // Devuelve el ratón y suelta todo en el mundo (la ventana pierde el foco, se cierra...).
   void soltar();
@@ -55,6 +58,7 @@ class AreaPruebas : public QWidget {
   Gesto gesto_;
   bool agarrado_ = false;
   std::optional<QPoint> ultimo_;  // dónde estaba el puntero en el último movimiento contado
+  std::optional<int> tragado_;    // el botón del clic que agarró: su suelta no va al mundo
   std::set<int> teclas_;          // las teclas modificadoras pulsadas (de Qt)
 };
 

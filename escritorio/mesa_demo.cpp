@@ -8,6 +8,7 @@
 
 #include "mesa_teclas.h"
 #include "plataforma/eventos.h"
+#include "sesion/graficas.h"
 
 namespace escritorio {
 
@@ -78,6 +79,16 @@ bool empiezaPor(std::string_view s, std::string_view prefijo) {
 Demostracion::Demostracion(double ancho, double alto)
     : ancho_(ancho), alto_(alto), cursor_{ancho / 2, alto / 2} {}
 
+void Demostracion::redimensionar(double ancho, double alto) {
+  if (ancho == ancho_ && alto == alto_) return;
+  ancho_ = ancho;
+  alto_ = alto;
+  cursor_.x = std::clamp(cursor_.x, 0.0, ancho_);
+  cursor_.y = std::clamp(cursor_.y, 0.0, alto_);
+  desplazamiento_ = std::clamp(desplazamiento_, 0.0, desplazamientoMaximo());
+  ++cambios_;
+}
+
 const std::vector<std::string>& Demostracion::lineas() {
   static const std::vector<std::string> l = hacerLineas();
   return l;
@@ -104,12 +115,11 @@ void Demostracion::entregado(const sim::Entrega& e) {
   }
 }
 
-// Un evento continuo (el de un dispositivo preciso o el del desplazamiento suave) baja sus
-// píxeles; uno de líneas, sus líneas a su altura. Positivo es hacia arriba: la página sube.
+// La página baja los píxeles del evento, los mismos que cuenta la gráfica: en uno de líneas, sus
+// líneas a los píxeles por línea del sistema (no a la altura de las líneas dibujadas). Positivo es
+// hacia arriba: la página sube.
 void Demostracion::rueda(const sim::Entrega& e) {
-  const double bajar = e.campo(campoRuedaContinua) != 0
-                           ? -double(e.campo(campoRuedaPuntos1))
-                           : -double(e.campo(campoRuedaDelta1)) * altoLinea;
+  const double bajar = -double(sesion::pixelesDeRueda(e).v);
   const double antes = desplazamiento_;
   desplazamiento_ = std::clamp(desplazamiento_ + bajar, 0.0, desplazamientoMaximo());
   if (desplazamiento_ != antes) ++cambios_;

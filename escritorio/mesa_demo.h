@@ -17,7 +17,8 @@ namespace escritorio {
 
 class Demostracion {
  public:
-  // Lo que mide una línea de la página: un evento de líneas baja tantas como trae.
+  // Lo que mide una línea dibujada de la página. Lo que baja un evento de rueda no va por ella
+  // sino por sus píxeles (sesion::pixelesDeRueda), como lo cuenta la gráfica.
   static constexpr double altoLinea = 20;
   // Lo que dura una marca, en segundos del mundo.
   static constexpr double vidaMarca = 1.5;
@@ -37,6 +38,9 @@ class Demostracion {
 
   // La vista de la página, en píxeles: el cursor no sale de ella.
   Demostracion(double ancho, double alto);
+  // La vista cambia de tamaño (la página sigue a su sitio en pantalla): el cursor y el
+  // desplazamiento se quedan donde estaban mientras quepan.
+  void redimensionar(double ancho, double alto);
 
   void entregado(const sim::Entrega& e);
   void anotado(const sim::Anotacion& a);

@@ -1,189 +1,189 @@
 #include "mesa_graficas.h"
 
+#include <QFontInfo>
 #include <QPainter>
-#include <QPainterPath>
+#include <QSvgRenderer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <map>
-#include <vector>
-
-#include "sesion/graficas.h"
+#include <cstdio>
+#include <utility>
 
 namespace escritorio {
 
-namespace {
-
-QString numero(double v) {
-  return QString::number(std::abs(v) < 0.005 ? 0.0 : v, 'g', 4);
-}
-
-const QColor azul(0x3b, 0x7d, 0xd8), rojo(0xd8, 0x55, 0x3b), rejilla(0xe4, 0xe4, 0xe4),
-    eje(0x88, 0x88, 0x88), gris(0x55, 0x55, 0x55);
-
-void titulo(QPainter& p, const QRect& r, const QString& t, const QString& sub) {
-  QFont f = p.font();
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::black);
-  p.drawText(QRectF(r.left() + 8, 4, r.width() - 16, 18), Qt::AlignLeft | Qt::AlignVCenter, t);
-  f.setBold(false);
-  p.setFont(f);
-  p.setPen(gris);
-  p.drawText(QRectF(r.left() + 8, 21, r.width() - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, sub);
-}
-
-// El rótulo de un eje vertical, girado.
-void rotuloVertical(QPainter& p, const QRectF& util, const QString& t) {
-  p.save();
-  p.setPen(gris);
-  p.translate(12, util.center().y());
-  p.rotate(-90);
-  p.drawText(QRectF(-util.height() / 2, -8, util.height(), 16), Qt::AlignCenter, t);
-  p.restore();
-}
-
-}  // namespace
-
-GraficaMesa::GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* padre)
-    : QWidget(padre), graficas_(graficas), tipo_(tipo) {
-  setMinimumSize(320, 200);
+GraficaMesa::GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* padre, Pared pared)
+    : QWidget(padre), graficas_(graficas), tipo_(tipo), pared_(std::move(pared)) {
+  if (!pared_) {
+    pared_ = [] {
+      using namespace std::chrono;
+      return duration<double>(steady_clock::now().time_since_epoch()).count();
+    };
+  }
+  setMinimumSize(240, 150);
   setObjectName(tipo == Tipo::desplazamiento ? "graficaDesplazamiento" : "graficaCurva");
+  // La imagen lo cubre todo: Qt no ha de borrar el fondo antes.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  espera_.setSingleShot(true);
+  connect(&espera_, &QTimer::timeout, this, &GraficaMesa::tocaImagen);
 }
 
-void GraficaMesa::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(rect(), Qt::white);
-  QFont f = p.font();
-  f.setPointSizeF(8.5);
-  p.setFont(f);
-  const QRectF util(52, 44, width() - 52 - 14, height() - 44 - 38);
-  if (util.width() < 20 || util.height() < 20) return;
-  if (tipo_ == Tipo::desplazamiento) {
-    pintarDesplazamiento(p, util);
-  } else {
-    pintarCurva(p, util);
-  }
+// Sin verse no se arma nada: al verse se pinta, y entonces se rehace.
+void GraficaMesa::datosCambiados() {
+  sucia_ = true;
+  if (espera_.isActive() || !isVisible()) return;
+  const double falta = ultimaImagen_ + segundosEntreImagenes - pared_();
+  espera_.start(falta > 0 ? static_cast<int>(std::ceil(falta * 1000)) : 0);
 }
 
-void GraficaMesa::pintarDesplazamiento(QPainter& p, const QRectF& util) {
-  const auto& tics = graficas_.ultimoDesplazamiento();
-  const bool vertical = std::any_of(tics.begin(), tics.end(), [](const sesion::Graficas::Tic& t) {
-    return t.pixelesV != 0 || t.lineasV != 0;
-  });
-  std::vector<double> valores;
-  double total = 0, tope = 1, fondo = 0;
-  for (const auto& t : tics) {
-    valores.push_back(double(vertical ? t.pixelesV : t.pixelesH));
-    total += valores.back();
-    tope = std::max(tope, valores.back());
-    fondo = std::min(fondo, valores.back());
-  }
-  QString sub = tics.empty() ? QString("ningún desplazamiento todavía")
-                             : QString("%1 %2, %3 píxeles %4")
-                                   .arg(tics.size())
-                                   .arg(tics.size() == 1 ? "tic" : "tics")
-                                   .arg(numero(total))
-                                   .arg(vertical ? "en vertical" : "en horizontal");
-  if (tics.size() > 1) {
-    sub += QString(", en %1 ms").arg(numero((tics.back().tiempo - tics.front().tiempo) * 1000));
-  }
-  titulo(p, rect(), "Píxeles por tic del último desplazamiento", sub);
-  const double paso = sesion::pasoRedondo(tope - fondo, 4);
-  tope = std::ceil(tope / paso) * paso;
-  fondo = std::floor(fondo / paso) * paso;
-  auto y = [&](double v) { return util.top() + (tope - v) / (tope - fondo) * util.height(); };
-  for (double v = fondo; v <= tope + paso / 2; v += paso) {
-    p.setPen(v == 0 ? eje : rejilla);
-    p.drawLine(QPointF(util.left(), y(v)), QPointF(util.right(), y(v)));
-    p.setPen(gris);
-    p.drawText(QRectF(0, y(v) - 8, util.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-               numero(v));
-  }
-  rotuloVertical(p, util, "píxeles");
-  p.setPen(gris);
-  p.drawText(QRectF(util.left(), util.bottom() + 18, util.width(), 16), Qt::AlignCenter,
-             "tic (uno por evento entregado)");
-  const double hueco = valores.empty() ? util.width() : util.width() / double(valores.size());
-  const double barra = std::min(36.0, hueco * 0.7);
-  for (std::size_t i = 0; i < valores.size(); ++i) {
-    const double x = util.left() + hueco * (double(i) + 0.5);
-    const double y0 = y(0), y1 = y(valores[i]);
-    p.fillRect(QRectF(x - barra / 2, std::min(y0, y1), barra, std::abs(y1 - y0)), azul);
-    p.setPen(Qt::black);
-    const double ty = valores[i] >= 0 ? y1 - 15 : y1 + 1;
-    p.drawText(QRectF(x - hueco / 2, ty, hueco, 14), Qt::AlignCenter, numero(valores[i]));
-    p.setPen(gris);
-    p.drawText(QRectF(x - hueco / 2, util.bottom() + 2, hueco, 14), Qt::AlignCenter,
-               QString::number(i + 1));
-  }
+void GraficaMesa::tocaImagen() {
+  espera_.stop();
+  update();
 }
 
-void GraficaMesa::pintarCurva(QPainter& p, const QRectF& util) {
-  const auto& pares = graficas_.movimientos();
-  double topeX = 1, topeY = 1;
-  for (const auto& par : pares) {
-    topeX = std::max(topeX, par.entrada);
-    topeY = std::max(topeY, par.salida);
-  }
-  const double pasoX = sesion::pasoRedondo(topeX, 6), pasoY = sesion::pasoRedondo(topeY, 4);
-  topeX = std::ceil(topeX / pasoX) * pasoX;
-  topeY = std::ceil(topeY / pasoY) * pasoY;
-  titulo(p, rect(), "Salida frente a entrada de los últimos movimientos",
-         pares.empty() ? QString("ningún movimiento del ratón todavía")
-                       : QString("%1 movimientos: lo que llegó frente a lo que mandó el ratón")
-                             .arg(pares.size()));
-  auto x = [&](double v) { return util.left() + v / topeX * util.width(); };
-  auto y = [&](double v) { return util.bottom() - v / topeY * util.height(); };
-  for (double v = 0; v <= topeX + pasoX / 2; v += pasoX) {
-    p.setPen(v == 0 ? eje : rejilla);
-    p.drawLine(QPointF(x(v), y(0)), QPointF(x(v), y(topeY)));
-    p.setPen(gris);
-    p.drawText(QRectF(x(v) - 20, util.bottom() + 2, 40, 14), Qt::AlignCenter, numero(v));
-  }
-  for (double v = 0; v <= topeY + pasoY / 2; v += pasoY) {
-    p.setPen(v == 0 ? eje : rejilla);
-    p.drawLine(QPointF(x(0), y(v)), QPointF(x(topeX), y(v)));
-    p.setPen(gris);
-    p.drawText(QRectF(0, y(v) - 8, util.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
-               numero(v));
-  }
-  // La diagonal: lo que llegaría sin curva ninguna.
-  const double diagonal = std::min(topeX, topeY);
-  QPen discontinua(QColor(0xaa, 0xaa, 0xaa));
-  discontinua.setStyle(Qt::DashLine);
-  p.setPen(discontinua);
-  p.drawLine(QPointF(x(0), y(0)), QPointF(x(diagonal), y(diagonal)));
-  p.setPen(QColor(0x77, 0x77, 0x77));
-  p.drawText(QRectF(x(diagonal) - 190, y(diagonal) + 2, 186, 14), Qt::AlignRight,
-             "sin curva (salida = entrada)");
-  p.setPen(gris);
-  p.drawText(QRectF(util.left(), util.bottom() + 18, util.width(), 16), Qt::AlignCenter,
-             "entrada: cuentas del ratón por evento");
-  rotuloVertical(p, util, "salida: píxeles por evento");
-  // La curva tal como se aplicó: por cada entrada, la media de lo que salió, unida en orden.
-  const auto medias = graficas_.curvaMedia();
-  if (medias.size() > 1) {
-    QPainterPath camino;
-    bool primero = true;
-    for (const auto& [e, media] : medias) {
-      const QPointF punto(x(e), y(media));
-      if (primero) {
-        camino.moveTo(punto);
-      } else {
-        camino.lineTo(punto);
-      }
-      primero = false;
+void GraficaMesa::ponerOpcionesCurva(sesion::OpcionesCurva opciones) {
+  opciones_ = std::move(opciones);
+  datosCambiados();
+}
+
+// El SVG pide su letra como una lista de familias, por orden, y QtSvg la toma por el nombre de una
+// sola: no la encuentra y cae en la de la aplicación (DejaVu Sans, cuyas instrucciones de ajuste
+// corre FreeType por cada letra de cada rehecho: lo que más costaba). Qt la resuelve como la
+// lista que es: Helvetica, que en Debian es Nimbus Sans (fonts-urw-base35), o Arial.
+void GraficaMesa::usarFamiliasDelSvg() {
+  static const bool hecho = [] {
+    // Cada nombre, como lo resuelve fontconfig (sus alias: Helvetica es Nimbus Sans): la
+    // sustitución sólo mira familias que Qt tiene con ese nombre.
+    // Una que no hay resuelve a la de por omisión: ésa, sólo al final (la genérica).
+    const QString porOmision = QFontInfo(QFont("sans-serif")).family();
+    QStringList familias;
+    for (const QString& f : QString(sesion::familiasDeLasGraficas).split(',', Qt::SkipEmptyParts)) {
+      // Sin la fundición que Qt le añade entre corchetes cuando hay más de una.
+      QString real = QFontInfo(QFont(f.trimmed())).family();
+      if (const qsizetype corchete = real.indexOf(" ["); corchete > 0) real.truncate(corchete);
+      if (real != porOmision && !familias.contains(real)) familias.push_back(real);
     }
-    p.setPen(QPen(rojo, 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(camino);
+    familias.push_back(porOmision);
+    QFont::insertSubstitutions(sesion::familiasDeLasGraficas, familias);
+    return true;
+  }();
+  (void)hecho;
+}
+
+void GraficaMesa::rehacer() {
+  // Con la forma del sitio y al menos lienzoMinimo.
+  const QSizeF sitio(size());
+  const double escalaLienzo = std::max({1.0, lienzoMinimo.ancho / std::max(1.0, sitio.width()),
+                                        lienzoMinimo.alto / std::max(1.0, sitio.height())});
+  lienzo_ = {sitio.width() * escalaLienzo, sitio.height() * escalaLienzo};
+  if (tipo_ == Tipo::desplazamiento) {
+    svg_ = sesion::svgDesplazamiento(graficas_, lienzo_);
+  } else {
+    sesion::OpcionesCurva o = opciones_;
+    o.lienzo = lienzo_;
+    svg_ = sesion::svgCurva(graficas_, o);
   }
-  QColor relleno = rojo;
-  relleno.setAlpha(153);
-  p.setPen(Qt::NoPen);
-  p.setBrush(relleno);
-  for (const auto& par : pares) p.drawEllipse(QPointF(x(par.entrada), y(par.salida)), 3.5, 3.5);
+  // Al tamaño del lienzo, sin escala: con una, QtSvg pinta cada letra como un trazo (la letra
+  // entera otra vez por cada rehecho, sin su caché de glifos) y eso costaba más que todo lo demás.
+  // Reducir la imagen al pintarla es barato.
+  const qreal escala = devicePixelRatioF();
+  const QSize pixeles(static_cast<int>(std::ceil(lienzo_.ancho * escala)),
+                      static_cast<int>(std::ceil(lienzo_.alto * escala)));
+  imagen_ = QImage(pixeles, QImage::Format_ARGB32_Premultiplied);
+  imagen_.fill(Qt::white);
+  QSvgRenderer dibujo(QByteArray::fromStdString(svg_));
+  QPainter p(&imagen_);
+  // QtSvg pinta el texto como trazos, y la letra con sus instrucciones de ajuste (hinting) las
+  // corre otra vez por cada letra y cada rehecho: era lo que más costaba de la mesa. Sin ajuste,
+  // la letra de las gráficas sale igual de legible a este tamaño.
+  usarFamiliasDelSvg();
+  dibujo.render(&p, QRectF(QPointF(0, 0), QSizeF(pixeles)));
+  sitioImagen_ = size();
+  escalaImagen_ = escala;
+  sucia_ = false;
+  ultimaImagen_ = pared_();
+  ++imagenes_;
+}
+
+// Mientras espera su turno, lo que se pinta es la imagen de antes; a otro tamaño, se rehace ya.
+void GraficaMesa::paintEvent(QPaintEvent*) {
+  if ((sucia_ && !espera_.isActive()) || imagen_.isNull() || sitioImagen_ != size() ||
+      escalaImagen_ != devicePixelRatioF()) {
+    rehacer();
+  }
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(rect()), imagen_);
+}
+
+CurvaConfigurada::CurvaConfigurada(std::string programa, sim::Sistema sistema, QObject* padre)
+    : QObject(padre), programa_(std::move(programa)), sistema_(sistema) {
+  proceso_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  connect(&proceso_, &QProcess::readyReadStandardOutput, this, &CurvaConfigurada::leer);
+  connect(&proceso_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+    // Sin curva configurada la mesa sigue sirviendo: se dice una vez y no se reintenta.
+    if (e != QProcess::FailedToStart && e != QProcess::Crashed) return;
+    if (!fallo_) {
+      std::fprintf(stderr, "vadrilo-escritorio: sin curva configurada (%s: %s)\n",
+                   programa_.c_str(), proceso_.errorString().toStdString().c_str());
+    }
+    fallo_ = true;
+    enCurso_.reset();
+    pendiente_.reset();
+  });
+}
+
+CurvaConfigurada::~CurvaConfigurada() {
+  if (proceso_.state() == QProcess::NotRunning) return;
+  // Con la entrada cerrada acaba solo y se lleva su mundo (y su carpeta temporal).
+  proceso_.disconnect(this);
+  proceso_.closeWriteChannel();
+  if (!proceso_.waitForFinished(5000)) {
+    proceso_.kill();
+    proceso_.waitForFinished(1000);
+  }
+}
+
+void CurvaConfigurada::pedir(const sesion::AjustesPuntero& ajustes) {
+  if (fallo_) return;
+  if (enCurso_) {
+    pendiente_ = ajustes;
+    return;
+  }
+  if (medidos_ == ajustes) return;
+  enviar(ajustes);
+}
+
+void CurvaConfigurada::enviar(const sesion::AjustesPuntero& ajustes) {
+  if (proceso_.state() == QProcess::NotRunning) {
+    proceso_.start(QString::fromStdString(programa_),
+                   {sistema_ == sim::Sistema::tiger ? "10.4" : "10.5"});
+  }
+  enCurso_ = ajustes;
+  proceso_.write(QByteArray::fromStdString(sesion::pedidoCurva(ajustes)));
+}
+
+void CurvaConfigurada::leer() {
+  recibido_ += proceso_.readAllStandardOutput();
+  for (qsizetype fin; (fin = recibido_.indexOf('\n')) >= 0;) {
+    const QByteArray linea = recibido_.left(fin);
+    recibido_.remove(0, fin + 1);
+    if (!enCurso_) continue;
+    medidos_ = std::exchange(enCurso_, std::nullopt);
+    curva_ = sesion::leerRespuestaCurva(linea.toStdString());
+    if (pendiente_) {
+      auto siguiente = std::exchange(pendiente_, std::nullopt);
+      if (*siguiente != *medidos_) enviar(*siguiente);
+    }
+    emit medida();
+  }
+}
+
+bool CurvaConfigurada::esperar(int milisegundos) {
+  while (enCurso_ && proceso_.state() != QProcess::NotRunning) {
+    if (!proceso_.waitForReadyRead(milisegundos)) return false;
+    leer();
+  }
+  return !enCurso_;
 }
 
 }  // namespace escritorio

@@ -1,13 +1,24 @@
-// Las gráficas de la mesa de pruebas, pintadas en directo de sesion::Graficas: los píxeles de
-// cada tic del último desplazamiento (barras con su valor) y lo que salió frente a lo que entró
-// en los últimos movimientos (puntos, la curva que los une y la diagonal «sin curva»).
+// Las gráficas de la mesa de pruebas: el mismo SVG que escribe la orden «grafica»
+// (sesion/graficas), al tamaño de su sitio, pintado con QtSvg en una imagen guardada que sólo se
+// rehace cuando cambian sus datos (a lo más cuatro veces por segundo: los tics de la rueda suave
+// cambian los datos sesenta, y rehacer una cuesta unos milisegundos de letra) o su tamaño; pintarla
+// otra vez es copiarla. En un sitio más pequeño que lienzoMinimo el SVG se pide a ese tamaño y se
+// pinta reducido: sus márgenes y su letra son fijos, y a menos se cortarían los títulos. Y la curva
+// configurada, que mide el agente en un mundo aparte (vadrilo-curva) cada vez que cambian los
+// ajustes del puntero.
 #pragma once
 
+#include <QImage>
+#include <QProcess>
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
-namespace sesion {
-class Graficas;
-}
+#include "sesion/graficas.h"
+#include "sesion/mundo_aparte.h"
 
 namespace escritorio {
 
@@ -16,20 +27,92 @@ class GraficaMesa : public QWidget {
 
  public:
   enum class Tipo { desplazamiento, curva };
+  // Segundos de un reloj monótono de la pared, para espaciar las imágenes; las pruebas dan uno
+  // propio. Vacío: el de verdad.
+  using Pared = std::function<double()>;
+  static constexpr double segundosEntreImagenes = 0.25;
+  static constexpr sesion::Lienzo lienzoMinimo{480, 250};
 
-  GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* padre = nullptr);
+  GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* padre = nullptr,
+              Pared pared = {});
   Tipo tipo() const { return tipo_; }
   QSize sizeHint() const override { return {420, 250}; }
+
+  // Los datos cambiaron: la imagen se rehace cuando toque (la décima de segundo después de la
+  // última), lo que cambie hasta entonces va en ella. Sólo entonces se arma el temporizador, y
+  // sólo si se ve: quieta o escondida, la gráfica no despierta a nadie.
+  void datosCambiados();
+  // Hay una imagen pedida y aún sin hacer; los milisegundos con que se armó su temporizador.
+  bool imagenPendiente() const { return espera_.isActive(); }
+  int esperaImagenMs() const { return espera_.interval(); }
+  // Lo que la curva dibuja además de los movimientos (el lienzo lo pone la gráfica).
+  void ponerOpcionesCurva(sesion::OpcionesCurva opciones);
+  const sesion::OpcionesCurva& opcionesCurva() const { return opciones_; }
+  // El SVG de la última imagen, el lienzo al que se pidió y cuántas veces se ha rehecho.
+  const std::string& svg() const { return svg_; }
+  const sesion::Lienzo& lienzo() const { return lienzo_; }
+  std::uint64_t imagenesHechas() const { return imagenes_; }
+
+ public slots:
+  // Lo que hace su temporizador: toca rehacer la imagen, en el próximo pintado (si no se ve, al
+  // verse).
+  void tocaImagen();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  void pintarDesplazamiento(class QPainter& p, const QRectF& util);
-  void pintarCurva(class QPainter& p, const QRectF& util);
+  void rehacer();
 
   const sesion::Graficas& graficas_;
   Tipo tipo_;
+  Pared pared_;
+  sesion::OpcionesCurva opciones_;
+  sesion::Lienzo lienzo_;
+  QTimer espera_;
+  double ultimaImagen_ = -1e300;
+  bool sucia_ = true;
+  static void usarFamiliasDelSvg();
+
+  QImage imagen_;  // al tamaño del lienzo (en píxeles del dispositivo)
+  QSize sitioImagen_;
+  qreal escalaImagen_ = 0;
+  std::string svg_;
+  std::uint64_t imagenes_ = 0;
+};
+
+// vadrilo-curva en marcha, con un pedido a la vez: si llegan más mientras mide, sólo cuenta el
+// último, que se pide al acabar el que va (un deslizador que se arrastra no encola nada).
+class CurvaConfigurada : public QObject {
+  Q_OBJECT
+
+ public:
+  CurvaConfigurada(std::string programa, sim::Sistema sistema, QObject* padre = nullptr);
+  ~CurvaConfigurada() override;
+
+  void pedir(const sesion::AjustesPuntero& ajustes);
+  // La última medida, de los ajustes pedidosMedidos(); nada hasta la primera (o si el programa
+  // no arranca).
+  const std::optional<sesion::Curva>& curva() const { return curva_; }
+  const std::optional<sesion::AjustesPuntero>& ajustesMedidos() const { return medidos_; }
+  bool midiendo() const { return enCurso_.has_value(); }
+  // Espera, de verdad, a que llegue la respuesta que se mide (las pruebas); false si no llega.
+  bool esperar(int milisegundos);
+
+ signals:
+  void medida();
+
+ private:
+  void enviar(const sesion::AjustesPuntero& ajustes);
+  void leer();
+
+  std::string programa_;
+  sim::Sistema sistema_;
+  QProcess proceso_;
+  QByteArray recibido_;
+  std::optional<sesion::AjustesPuntero> enCurso_, pendiente_, medidos_;
+  std::optional<sesion::Curva> curva_;
+  bool fallo_ = false;
 };
 
 }  // namespace escritorio

@@ -8,12 +8,18 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace escritorio {
 
 namespace {
 
-constexpr int indiceTiger = 0;
+// En el orden del menú.
+constexpr sim::Sistema sistemas[] = {sim::Sistema::tiger, sim::Sistema::leopard};
+
+int indice(sim::Sistema s) {
+  return s == sim::Sistema::tiger ? 0 : 1;
+}
 
 QPushButton* boton(const char* id, const QString& titulo, QWidget* padre) {
   auto* b = new QPushButton(titulo, padre);
@@ -23,13 +29,19 @@ QPushButton* boton(const char* id, const QString& titulo, QWidget* padre) {
 
 }  // namespace
 
-MundoPanel::MundoPanel(bool tiger, bool acceso, QWidget* padre) : QWidget(padre) {
+QString MundoPanel::nombre(sim::Sistema s) {
+  return s == sim::Sistema::tiger ? QStringLiteral("Mac OS X 10.4 (Tiger)")
+                                  : QStringLiteral("Mac OS X 10.5 (Leopard)");
+}
+
+MundoPanel::MundoPanel(sim::Sistema sistema, bool acceso, QWidget* padre)
+    : QWidget(padre), actual_(sistema) {
   setObjectName("mundo");
   auto* forma = new QFormLayout(this);
 
   sistema_ = new QComboBox(this);
   sistema_->setObjectName("mundo.sistema");
-  sistema_->addItems({"Mac OS X 10.4 (Tiger)", "Mac OS X 10.5 (Leopard)"});
+  for (sim::Sistema s : sistemas) sistema_->addItem(nombre(s));
   sistema_->setToolTip("Elegir otro arranca un mundo nuevo con ese sistema");
   forma->addRow("Sistema:", sistema_);
 
@@ -40,10 +52,10 @@ MundoPanel::MundoPanel(bool tiger, bool acceso, QWidget* padre) : QWidget(padre)
   agente_ = new QLabel(this);
   agente_->setObjectName("mundo.agente");
   auto* filaAgente = new QHBoxLayout;
-  QPushButton* parar = boton("mundo.pararAgente", "Parar", this);
-  QPushButton* arrancar = boton("mundo.arrancarAgente", "Arrancar", this);
-  filaAgente->addWidget(parar);
-  filaAgente->addWidget(arrancar);
+  parar_ = boton("mundo.pararAgente", "Parar", this);
+  arrancar_ = boton("mundo.arrancarAgente", "Arrancar", this);
+  filaAgente->addWidget(parar_);
+  filaAgente->addWidget(arrancar_);
   forma->addRow("VadriloAgent:", agente_);
   forma->addRow("", filaAgente);
 
@@ -54,31 +66,53 @@ MundoPanel::MundoPanel(bool tiger, bool acceso, QWidget* padre) : QWidget(padre)
   filaSesion->addWidget(iniciarSesion_);
   forma->addRow("Usuario:", filaSesion);
 
-  reiniciar(tiger, acceso);
+  reiniciar(sistema, acceso);
+  mostrarAgente({});
 
-  connect(sistema_, &QComboBox::activated, this,
-          [this](int i) { emit sistemaPedido(i == indiceTiger); });
+  connect(sistema_, &QComboBox::activated, this, [this](int i) {
+    if (i >= 0 && i < int(std::size(sistemas)) && sistemas[i] != actual_) {
+      emit sistemaPedido(sistemas[i]);
+    }
+  });
   connect(acceso_, &QCheckBox::clicked, this, [this](bool si) { emit accesoPedido(si); });
-  connect(parar, &QPushButton::clicked, this, [this] { emit agentePedido(false); });
-  connect(arrancar, &QPushButton::clicked, this, [this] { emit agentePedido(true); });
+  connect(parar_, &QPushButton::clicked, this, [this] { emit agentePedido(false); });
+  connect(arrancar_, &QPushButton::clicked, this, [this] { emit agentePedido(true); });
   connect(cerrarSesion_, &QPushButton::clicked, this, [this] { emit sesionPedida(false); });
   connect(iniciarSesion_, &QPushButton::clicked, this, [this] { emit sesionPedida(true); });
 }
 
-void MundoPanel::mostrarAgente(const QString& texto) {
+void MundoPanel::mostrarAgente(const std::vector<int>& pids) {
+  const QString texto =
+      pids.empty() ? QString("parado") : QString("en marcha (pid %1)").arg(pids.front());
   if (agente_->text() != texto) agente_->setText(texto);
+  enMarcha_ = !pids.empty();
+  actualizarAgente();
+}
+
+// Parar, con el agente en marcha; arrancarlo a mano, parado y con alguien en la sesión.
+void MundoPanel::actualizarAgente() {
+  parar_->setEnabled(enMarcha_);
+  arrancar_->setEnabled(!enMarcha_ && sesionAbierta_);
 }
 
 void MundoPanel::mostrarSesionAbierta(bool abierta) {
+  sesionAbierta_ = abierta;
   cerrarSesion_->setEnabled(abierta);
   iniciarSesion_->setEnabled(!abierta);
+  actualizarAgente();
 }
 
-void MundoPanel::reiniciar(bool tiger, bool acceso) {
-  QSignalBlocker b1(sistema_), b2(acceso_);
-  sistema_->setCurrentIndex(tiger ? indiceTiger : 1);
+void MundoPanel::reiniciar(sim::Sistema sistema, bool acceso) {
+  mostrarSistema(sistema);
+  QSignalBlocker b(acceso_);
   acceso_->setChecked(acceso);
   mostrarSesionAbierta(true);
+}
+
+void MundoPanel::mostrarSistema(sim::Sistema sistema) {
+  QSignalBlocker b(sistema_);
+  actual_ = sistema;
+  sistema_->setCurrentIndex(indice(sistema));
 }
 
 }  // namespace escritorio

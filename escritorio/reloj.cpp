@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "mundo/mundo.h"
 
@@ -30,6 +31,15 @@ Reloj::Reloj(Pared pared, QObject* padre) : QObject(padre), pared_(std::move(par
   temporizador_.setSingleShot(true);
   temporizador_.setTimerType(Qt::PreciseTimer);
   connect(&temporizador_, &QTimer::timeout, this, &Reloj::despertar);
+  if (const char* ruta = std::getenv(variableRegistro); ruta != nullptr && *ruta != '\0') {
+    registro_ = std::fopen(ruta, "w");
+    // Por líneas: quien mide lo lee aunque el programa acabe mal.
+    if (registro_ != nullptr) std::setvbuf(registro_, nullptr, _IOLBF, 0);
+  }
+}
+
+Reloj::~Reloj() {
+  if (registro_ != nullptr) std::fclose(registro_);
 }
 
 void Reloj::llevar(sim::Mundo* mundo) {
@@ -69,8 +79,27 @@ void Reloj::correrHasta(double t) {
 
 void Reloj::ponerAlDia() {
   if (mundo_ == nullptr || ocupado()) return;
-  correrHasta(ahoraVirtual());
+  const double ahora = ahoraVirtual();
+  // Lo vencido que corre aquí, antes de que despierte el temporizador, también llega tarde.
+  if (armado_ && *armado_ <= ahora) contarRetraso("al-dia", ahora);
+  correrHasta(ahora);
   planificar();
+}
+
+void Reloj::contarRetraso(const char* como, double ahora) {
+  if (!armado_ || *armado_ > ahora) {
+    if (registro_ != nullptr) std::fprintf(registro_, "%s %.6f -\n", como, pared_());
+    return;
+  }
+  const double retraso = ahora - *armado_;
+  ++retrasados_;
+  retrasoTotalS_ += retraso;
+  retrasoMaximoS_ = std::max(retrasoMaximoS_, retraso);
+  const auto cubeta = static_cast<std::size_t>(retraso / cubetaS);
+  ++histograma_[std::min(cubeta, histograma_.size() - 1)];
+  if (registro_ != nullptr) {
+    std::fprintf(registro_, "%s %.6f %.3f\n", como, pared_(), retraso * 1000);
+  }
 }
 
 void Reloj::despertar() {
@@ -79,12 +108,7 @@ void Reloj::despertar() {
   ++despertares_;
   double ahora = ahoraVirtual();
   if (armado_ && *armado_ > ahora && *armado_ - ahora <= redondeoS) ahora = *armado_;
-  if (armado_ && *armado_ <= ahora) {
-    double retraso = ahora - *armado_;
-    ++retrasados_;
-    retrasoTotalS_ += retraso;
-    retrasoMaximoS_ = std::max(retrasoMaximoS_, retraso);
-  }
+  contarRetraso("despertar", ahora);
   armado_.reset();
   correrHasta(ahora);
   planificar();
@@ -95,6 +119,22 @@ Reloj::Retrasos Reloj::retrasos() const {
   r.cuantos = retrasados_;
   r.maximoS = retrasoMaximoS_;
   r.mediaS = retrasados_ > 0 ? retrasoTotalS_ / static_cast<double>(retrasados_) : 0;
+  // El percentil es el borde de arriba de su cubeta, nunca más que el máximo visto.
+  auto percentil = [&](double q) {
+    const auto k = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(retrasados_)));
+    std::uint64_t acumulado = 0;
+    for (std::size_t i = 0; i < histograma_.size(); ++i) {
+      acumulado += histograma_[i];
+      if (acumulado >= std::max<std::uint64_t>(k, 1)) {
+        return std::min(static_cast<double>(i + 1) * cubetaS, retrasoMaximoS_);
+      }
+    }
+    return retrasoMaximoS_;
+  };
+  if (retrasados_ > 0) {
+    r.p50S = percentil(0.5);
+    r.p99S = percentil(0.99);
+  }
   return r;
 }
 

@@ -5,7 +5,9 @@
 
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -24,6 +26,7 @@ class Reloj : public QObject {
   static Pared paredReal();
 
   explicit Reloj(Pared pared = paredReal(), QObject* padre = nullptr);
+  ~Reloj() override;
 
   // Lleva este mundo desde ahora (nulo: ninguno): su hora de ahora es la de la pared de ahora.
   void llevar(sim::Mundo* mundo);
@@ -31,6 +34,8 @@ class Reloj : public QObject {
   void trasCadaPaso(std::function<void()> f) { trasPaso_ = std::move(f); }
 
   double ahoraVirtual() const;
+  // La hora de la pared (la de las pruebas, si dan una).
+  double ahoraPared() const { return pared_(); }
   // Arma el temporizador para lo próximo agendado (o lo para si no hay nada): tras cada acción
   // del usuario, que puede haber agendado algo.
   void planificar();
@@ -59,12 +64,20 @@ class Reloj : public QObject {
   int intervaloMs() const { return temporizador_.interval(); }
   std::uint64_t despertares() const { return despertares_; }
 
-  // Cuánto tarde corrió cada despertar respecto de la hora virtual a la que vencía lo suyo.
+  // Cuánto tarde corrió lo que vencía respecto de su hora virtual: al despertar el temporizador
+  // o, si una acción del usuario se le adelantó, al ponerse al día antes de ella. Los percentiles
+  // salen de un histograma de décimas de milisegundo (lo que pase de su tope cuenta como el
+  // máximo).
   struct Retrasos {
     std::uint64_t cuantos = 0;
-    double maximoS = 0, mediaS = 0;
+    double maximoS = 0, mediaS = 0, p50S = 0, p99S = 0;
   };
   Retrasos retrasos() const;
+
+  // Con la variable de entorno VADRILO_REGISTRO_RELOJ=RUTA, una línea por cada vez que corre lo
+  // que vencía: «despertar|al-dia PARED RETRASO_MS» (la pared en segundos del reloj monótono;
+  // un despertar sin nada vencido, con «-»). Es lo que lee la medida de la mesa.
+  static constexpr const char* variableRegistro = "VADRILO_REGISTRO_RELOJ";
 
  public slots:
   // Lo que hace el temporizador al vencer (y las pruebas, con su propia pared).
@@ -72,6 +85,8 @@ class Reloj : public QObject {
 
  private:
   void correrHasta(double t);
+  // Lo que vencía corre ahora (si venció): se cuenta su retraso.
+  void contarRetraso(const char* como, double ahora);
 
   Pared pared_;
   sim::Mundo* mundo_ = nullptr;
@@ -83,6 +98,9 @@ class Reloj : public QObject {
   std::uint64_t despertares_ = 0;
   std::uint64_t retrasados_ = 0;
   double retrasoMaximoS_ = 0, retrasoTotalS_ = 0;
+  static constexpr double cubetaS = 1e-4;
+  std::array<std::uint32_t, 2500> histograma_{};  // hasta 250 ms, en décimas de milisegundo
+  std::FILE* registro_ = nullptr;
 };
 
 }  // namespace escritorio

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVADRILO_ESCRITORIO=ON >/dev/null
-cmake --build build --target vadrilo-escritorio paquetes
+cmake --preset pruebas >/dev/null
+cmake --build --preset pruebas --target vadrilo-escritorio paquetes
 (cd build && ctest -R '^escritorio_(mesa_)?de_punta_a_punta$' --output-on-failure)
 for c in escritorio mesa; do
   cp "build/$c.png" "docs/$c.png"

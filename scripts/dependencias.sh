@@ -5,8 +5,13 @@ set -euo pipefail
 
 paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev libgmock-dev
   libbenchmark-dev libxml2-dev clang-format nlohmann-json3-dev
-  # La ventana (vadrilo-escritorio) y su prueba en un servidor X de verdad.
-  qt6-base-dev libxcb1-dev xvfb xdotool imagemagick x11-utils python3
+  # La ventana (vadrilo-escritorio), sus gráficas en SVG y sus pruebas en un servidor X de verdad,
+  # sola y con un gestor de ventanas.
+  qt6-base-dev qt6-svg-dev libxcb1-dev xvfb xdotool imagemagick x11-utils python3 openbox
+  # La letra de las gráficas (Helvetica: Nimbus Sans).
+  fonts-urw-base35
+  # La letra del panel en la ventana, estrecha para que sus textos quepan en sus marcos.
+  fonts-paratype
   # Las pruebas en un núcleo Linux de verdad: QEMU, la imagen de arranque que se monta con lo
   # instalado (busybox, udev, libinput, dbus) y las bibliotecas con que se enlaza la prueba.
   qemu-system-x86 busybox-static udev libinput-tools libinput-dev libevdev-dev libudev-dev

@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
 registro=$(mktemp)
 trap 'rm -f "$registro"' EXIT
-if ! { cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADRILO_ESCRITORIO=ON \
-  -DVADRILO_BENCH=OFF && cmake --build build-release --target vadrilo-escritorio; } >"$registro" 2>&1; then
+if ! { cmake --preset release &&
+  cmake --build --preset release --target vadrilo-escritorio; } >"$registro" 2>&1; then
   cat "$registro" >&2
   echo "escritorio.sh: la compilación ha fallado (arriba, lo que dijo)." >&2
   exit 1

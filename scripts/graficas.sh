@@ -12,8 +12,8 @@ if [ "${1:-}" = "--comparar" ]; then
 fi
 programa=${1:-}
 if [ -z "$programa" ]; then
-  cmake -S "$raiz" -B "$raiz/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$raiz/build" --target vadrilo-sesion paquetes >/dev/null
+  (cd "$raiz" && cmake --preset pruebas >/dev/null &&
+    cmake --build --preset pruebas --target vadrilo-sesion paquetes >/dev/null)
   programa=$raiz/build/sesion/vadrilo-sesion
 fi
 programa=$(realpath "$programa")

@@ -12,7 +12,7 @@ bash scripts/dependencias.sh
 compilacion=${VADRILO_COMPILACION:-build-release}
 registro=$(mktemp)
 trap 'rm -f "$registro"' EXIT
-if ! { cmake -S . -B "$compilacion" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADRILO_BENCH=OFF &&
+if ! { cmake --preset release -B "$compilacion" &&
   cmake --build "$compilacion" --target vadrilo-agente vadrilo-preferencia paquetes \
     vadrilo-muestra; } >"$registro" 2>&1; then
   cat "$registro" >&2

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target vadrilo-sesion >/dev/null
+cmake --preset pruebas >/dev/null
+cmake --build --preset pruebas --target vadrilo-sesion >/dev/null
 programa=$raiz/build/sesion/vadrilo-sesion
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

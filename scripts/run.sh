@@ -7,8 +7,8 @@ bash scripts/dependencias.sh
 # La compilación calla si va bien; si falla, enseña lo que dijo el compilador.
 registro=$(mktemp)
 trap 'rm -f "$registro"' EXIT
-if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-  cmake --build build --target vadrilo-sesion; } >"$registro" 2>&1; then
+if ! { cmake --preset pruebas && cmake --build --preset pruebas --target vadrilo-sesion; } \
+  >"$registro" 2>&1; then
   cat "$registro" >&2
   echo "run.sh: la compilación ha fallado (arriba, lo que dijo); no hay sesión que correr." >&2
   exit 1

@@ -7,23 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependencias.sh
 
-dir=build
-opciones=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVADRILO_SANITIZAR=OFF -DVADRILO_SANITIZAR_HILOS=OFF
-          -DVADRILO_ESCRITORIO=ON)
+# Cada compilación es un preset de CMakePresets.json (su carpeta y sus opciones); el modo
+# estricto va encima, en la caché.
+preset=pruebas
 estricto=OFF
 for a in "$@"; do
   case "$a" in
-    --sanitizers)
-      dir=build-san
-      opciones=(-DCMAKE_BUILD_TYPE=Debug -DVADRILO_SANITIZAR=ON -DVADRILO_SANITIZAR_HILOS=OFF
-                -DVADRILO_BENCH=OFF -DVADRILO_ESCRITORIO=ON)
-      ;;
-    --hilos)
-      # Optimizado: ThreadSanitizer ya multiplica el tiempo de cada acceso a memoria.
-      dir=build-hilos
-      opciones=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVADRILO_SANITIZAR=OFF -DVADRILO_SANITIZAR_HILOS=ON
-                -DVADRILO_BENCH=OFF -DVADRILO_ESCRITORIO=OFF)
-      ;;
+    --sanitizers) preset=sanitizers ;;
+    --hilos) preset=hilos ;;
     --estricto) estricto=ON ;;
     *)
       echo "test.sh: opción desconocida «$a» (--sanitizers, --hilos, --estricto)" >&2
@@ -31,7 +22,6 @@ for a in "$@"; do
       ;;
   esac
 done
-cmake -S . -B "$dir" -G Ninja "${opciones[@]}" -DVADRILO_ESTRICTO="$estricto" >/dev/null
-cmake --build "$dir"
-cd "$dir"
-ctest --output-on-failure -j "$(nproc)"
+cmake --preset "$preset" -DVADRILO_ESTRICTO="$estricto" >/dev/null
+cmake --build --preset "$preset"
+ctest --preset "$preset" -j "$(nproc)"

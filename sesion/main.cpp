@@ -8,7 +8,7 @@
 #include <string>
 
 #include "guion.h"
-#include "guion_por_defecto.h"
+#include "guion_por_defecto.h"  // hecha al compilar con guion_por_defecto.guion
 #include "sesion.h"
 
 namespace {

@@ -10,8 +10,7 @@ cd "$(dirname "$0")/../.."
 compilacion=${VADRILO_MEDIDAS_COMPILACION:-build-medidas}
 registro=$(mktemp)
 trap 'rm -f "$registro"' EXIT
-if ! { cmake -S . -B "$compilacion" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVADRILO_BENCH=OFF \
-  -DVADRILO_ESCRITORIO=OFF && cmake --build "$compilacion" --target vadrilo-agente \
+if ! { cmake --preset medidas -B "$compilacion" && cmake --build "$compilacion" --target vadrilo-agente \
   vadrilo-preferencia paquetes vadrilo-medidas vadrilo-reenviador vadrilo-cuenta-reservas; } \
   >"$registro" 2>&1; then
   cat "$registro" >&2

@@ -3,6 +3,7 @@
 // plataforma "offscreen" de Qt) y con el reloj virtual del mundo.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,12 +13,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +37,7 @@
 #include "escritorio/teclas.h"
 #include "mundo/listas.h"
 #include "mundo/usuario.h"
+#include "vadrilo/version.h"
 
 namespace {
 
@@ -499,6 +505,235 @@ TEST_F(ConEspejo, ElPanelDeAbrirListaLasAplicacionesYDevuelveLaElegida) {
     }
   }
   ASSERT_EQ(sesion.mundo().panelesAbrir().size(), 0u);  // la sesión no guarda historial
+}
+
+// Lo que deja un control para su texto, como lo dibuja su estilo, y si lo parte en líneas.
+struct Hueco {
+  QRect rect;
+  bool parte = false;
+};
+
+Hueco huecoDe(QWidget* x, const QString& texto) {
+  QStyle* s = x->style();
+  if (auto* l = qobject_cast<QLabel*>(x)) return {l->contentsRect(), l->wordWrap()};
+  if (auto* c = qobject_cast<QCheckBox*>(x)) {
+    QStyleOptionButton o;
+    o.initFrom(c);
+    o.text = texto;
+    return {s->subElementRect(QStyle::SE_CheckBoxContents, &o, c)};
+  }
+  if (auto* b = qobject_cast<QPushButton*>(x)) {
+    QStyleOptionButton o;
+    o.initFrom(b);
+    o.text = texto;
+    if (b->autoDefault() || b->isDefault()) o.features |= QStyleOptionButton::AutoDefaultButton;
+    return {s->subElementRect(QStyle::SE_PushButtonContents, &o, b)};
+  }
+  if (auto* m = qobject_cast<QComboBox*>(x)) {
+    QStyleOptionComboBox o;
+    o.initFrom(m);
+    o.currentText = texto;
+    o.frame = m->hasFrame();
+    // El estilo deja un píxel a cada lado del texto del item elegido.
+    return {s->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, m)
+                .adjusted(1, 0, -1, 0)};
+  }
+  ADD_FAILURE() << "sin texto: " << x->objectName().toStdString();
+  return {};
+}
+
+// Vacío si el texto cabe en el control con la letra del propio control (en las líneas que
+// quepan en su alto, si las parte); si no, lo que ocupa y lo que tiene.
+std::string faltaSitio(QWidget* x, const std::string& texto) {
+  const QString t = QString::fromStdString(texto);
+  const Hueco h = huecoDe(x, t);
+  const QFontMetrics fm(x->font());
+  const QSize ocupa = h.parte ? fm.boundingRect(QRect(0, 0, h.rect.width(), 100000),
+                                                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t)
+                                    .size()
+                              : QSize(fm.horizontalAdvance(t), fm.height());
+  if (ocupa.width() <= h.rect.width() && ocupa.height() <= h.rect.height()) return {};
+  char medidas[96];
+  std::snprintf(medidas, sizeof medidas, " %d×%d en %d×%d (%s %d px)", ocupa.width(),
+                ocupa.height(), h.rect.width(), h.rect.height(),
+                QFontInfo(x->font()).family().toUtf8().constData(), x->font().pixelSize());
+  // Las etiquetas fijas no tienen nombre: se dicen por su sitio.
+  std::string control = x->objectName().toStdString();
+  if (control.empty()) {
+    control = "(" + std::to_string(x->x()) + ", " + std::to_string(x->y()) + ")";
+  }
+  return control + ": «" + texto + "»" + medidas;
+}
+
+std::string formato(const char* f, double x) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, f, x);
+  return buf;
+}
+
+struct Texto {
+  std::string control, texto;
+};
+
+// Lo que el panel escribe mientras funciona (pane/*.cpp), cada cosa en su control; con hueco, el
+// caso más largo que puede salir.
+std::vector<Texto> textosQuePoneElPanel(sesion::Sesion& s) {
+  std::vector<Texto> t;
+  const std::string version = vadrilo::versionAgente;
+  for (const char* e :
+       {"Buscando el agente…", "Agente Vadrilo funcionando.",
+        "El agente funciona, pero falta «Permitir acceso para dispositivos de ayuda» (Acceso "
+        "Universal).",
+        "El agente funciona, pero no contesta al panel: cierra la sesión y vuelve a entrar.",
+        "El agente no está en marcha: cierra la sesión y vuelve a entrar.",
+        "No se pudo escribir el LaunchAgent en ~/Library/LaunchAgents.",
+        "Cambios del puntero deshechos.", "Cambios del puntero guardados.",
+        "Puntero restablecido: manda otra vez el panel Teclado y ratón.",
+        "Se han deshecho los cambios del puntero.",
+        "Desinstalado: cierra Preferencias del Sistema.",
+        "Agente parado. Quita el panel a mano (clic derecho → Eliminar)."}) {
+    t.push_back({"estado", e});
+  }
+  t.push_back({"estado", "Agente Vadrilo " + version + " funcionando."});
+  // La cuenta de la prueba: de 15 a 1.
+  for (int n = 15; n >= 1; --n) {
+    t.push_back({"aviso", formato("Cambios del puntero a prueba: pulsa «Guardar» con el ratón o se "
+                                  "deshacen en %.0f s.",
+                                  n)});
+  }
+  t.push_back({"aviso", "Deshaciendo los cambios del puntero…"});
+  // El valor de cada deslizador, con su formato, de un extremo a otro.
+  struct Cifra {
+    const char* control;
+    const char* formato;
+    const char* clave;
+  };
+  const Cifra cifras[] = {
+      {"txtLineas", "%.0f", vadrilo::claveLineasPorPaso},
+      {"txtPixeles", "%.0f px", vadrilo::clavePixelesPorPaso},
+      {"txtDuracion", "%.0f ms", vadrilo::claveDuracionSuaveMs},
+      {"txtVelocidad", "%.2f", vadrilo::claveVelocidad},
+      {"tSens", "× %.2f", vadrilo::claveCurvaSensibilidad},
+      {"tAcel", "%.2f", vadrilo::claveCurvaAceleracion},
+      {"tUmbral", "%.1f cuentas", vadrilo::claveCurvaUmbral},
+      {"tExp", "%.2f", vadrilo::claveCurvaExponente},
+      {"tTope", "× %.1f máx.", vadrilo::claveCurvaTope},
+  };
+  for (const Cifra& v : cifras) {
+    const vadrilo::Ajuste& a = *vadrilo::buscarAjuste(v.clave);
+    for (int i = 0; i <= 40; ++i) {
+      double x = a.minimo + (a.maximo - a.minimo) * i / 40;
+      std::string texto = formato(v.formato, x);
+      if (std::string_view(v.control) == "txtVelocidad" && x > 3.0) texto += " (más que Apple)";
+      t.push_back({v.control, texto});
+    }
+  }
+  // Las filas de botones tienen los mismos marcos: basta la primera. El atajo más ancho: los
+  // cuatro modificadores y una tecla que va por su código.
+  for (const char* g : {"Grabar atajo", "Pulsa el atajo…", "⌃⌥⇧⌘tecla 122", "⌃⌥⇧⌘W"}) {
+    t.push_back({"grabador1", g});
+  }
+  t.push_back({"elegirApp1", "Elegir…"});
+  t.push_back({"detalle1", "(ninguna)"});
+  // Cada aplicación que se puede elegir: las del sistema del mundo.
+  namespace fs = std::filesystem;
+  const fs::path apps = s.mundo().raiz() / "Applications";
+  for (auto it = fs::recursive_directory_iterator(apps); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().extension() != ".app") continue;
+    it.disable_recursion_pending();
+    t.push_back({"detalle1", it->path().stem().string()});
+  }
+  return t;
+}
+
+// Cada texto que el panel puede enseñar, puesto en su control del modelo y copiado al espejo: lo
+// que no cabe en su marco con la letra que tiene el widget. Primero lo que trae la vista al
+// cargarse (títulos, etiquetas, cada item de cada menú), luego lo que el panel escribe.
+std::vector<std::string> losQueNoCaben(Escritorio& c, std::size_t& medidos) {
+  std::vector<std::string> fallos;
+  auto medir = [&](QWidget* x, const std::string& texto) {
+    ++medidos;
+    if (std::string f = faltaSitio(x, texto); !f.empty()) fallos.push_back(f);
+  };
+  for (ui::Vista* v : sim::enOrden(*c.sesion.panel()->mainView())) {
+    QWidget* x = c.espejo->widgetDe(v);
+    if (v->clase() == ui::Vista::Clase::etiqueta) {
+      const auto& e = static_cast<const ui::CampoTexto&>(*v);
+      if (!e.texto().empty()) medir(x, e.texto());
+    } else if (v->clase() == ui::Vista::Clase::boton) {
+      medir(x, static_cast<const ui::Boton&>(*v).titulo());
+    } else if (v->clase() == ui::Vista::Clase::emergente) {
+      auto& m = static_cast<ui::Emergente&>(*v);
+      for (int i = 0; i < static_cast<int>(m.items().size()); ++i) {
+        if (m.items()[std::size_t(i)].separador) continue;
+        c.sesion.enPanel([&](ui::PanelPreferencias&) { m.seleccionarIndice(i); });
+        c.espejo->refrescar();
+        EXPECT_EQ(qobject_cast<QComboBox*>(x)->currentIndex(), i);
+        medir(x, m.items()[std::size_t(i)].titulo);
+      }
+    }
+  }
+  for (const Texto& t : textosQuePoneElPanel(c.sesion)) {
+    ui::Vista& v = c.vista(t.control.c_str());
+    c.sesion.enPanel([&](ui::PanelPreferencias&) {
+      if (v.clase() == ui::Vista::Clase::etiqueta) {
+        static_cast<ui::CampoTexto&>(v).ponerTexto(t.texto);
+      } else {
+        static_cast<ui::Boton&>(v).ponerTitulo(t.texto);
+      }
+    });
+    c.espejo->refrescar();
+    medir(c.espejo->widgetDe(&v), t.texto);
+  }
+  return fallos;
+}
+
+TEST_F(ConEspejo, CadaTextoDelPanelCabeEnSuMarco) {
+  EXPECT_EQ(QFontInfo(espejo->widget("estado")->font()).family().toStdString(),
+            escritorio::familiaDelPanel)
+      << "falta la letra del panel: scripts/dependencias.sh instala fonts-paratype";
+  std::size_t medidos = 0;
+  for (const std::string& f : losQueNoCaben(*this, medidos)) ADD_FAILURE() << f;
+  EXPECT_GT(medidos, 480u);
+}
+
+// La misma comprobación con la letra que tenía el espejo, la de la aplicación (DejaVu Sans en
+// Debian): el estado sin acceso y otros no caben. Lo que se mide de verdad puede fallar.
+TEST_F(ConEspejo, ConLaLetraDeLaAplicacionHayTextosQueNoCaben) {
+  if (QFontInfo(QApplication::font()).family() != "DejaVu Sans") {
+    GTEST_SKIP() << "la letra de la aplicación aquí es otra";
+  }
+  for (QWidget* x : lienzo->findChildren<QWidget*>()) {
+    QFont f = QApplication::font();
+    f.setPixelSize(x->font().pixelSize());
+    f.setBold(x->font().bold());
+    x->setFont(f);
+  }
+  std::size_t medidos = 0;
+  std::vector<std::string> fallos = losQueNoCaben(*this, medidos);
+  auto falla = [&](const std::string& trozo) {
+    return std::any_of(fallos.begin(), fallos.end(),
+                       [&](const std::string& f) { return f.find(trozo) != std::string::npos; });
+  };
+  EXPECT_TRUE(falla("estado: «El agente funciona, pero falta"));
+  EXPECT_TRUE(falla("txtVelocidad: «6.00 (más que Apple)»"));
+  EXPECT_TRUE(falla("detalle1: «System Preferences»"));
+  EXPECT_TRUE(falla("accion1: «Exposé: ventanas de la aplicación»"));
+}
+
+TEST(LetraDelPanel, LaEstrechaDeSuPaqueteYSinElSeSigue) {
+  QFont f = escritorio::letraDelPanel(11);
+  EXPECT_EQ(QFontInfo(f).family().toStdString(), escritorio::familiaDelPanel);
+  EXPECT_EQ(f.pixelSize(), 11);
+  EXPECT_FALSE(f.bold());
+  QFont negrita = escritorio::letraDelPanel(13, true);
+  EXPECT_EQ(negrita.pixelSize(), 13);
+  EXPECT_TRUE(QFontInfo(negrita).bold());
+  // Sin sus archivos y sin nada instalado con ese nombre, no hay familia que dar.
+  EXPECT_EQ(escritorio::cargarLetra({"/no/existe.ttf"}, "Letra Que No Existe"), QString());
+  EXPECT_EQ(escritorio::cargarLetra({"/no/existe.ttf"}, escritorio::familiaDelPanel),
+            QString(escritorio::familiaDelPanel));
 }
 
 TEST(Teclas, LaTablaDaElCodigoYLosCaracteresDelTecladoDeMac) {

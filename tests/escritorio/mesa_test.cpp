@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -19,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "agent/nombres.h"
 #include "escritorio/mesa.h"
 #include "escritorio/mesa_area.h"
+#include "escritorio/mesa_graficas.h"
 #include "escritorio/mesa_pagina.h"
 #include "escritorio/mesa_teclas.h"
 #include "escritorio/ventana.h"
@@ -56,6 +59,9 @@ class MesaSinPantalla : public ::testing::Test {
     });
     mesa_.resize(1260, 640);
     mesa_.show();
+    // La curva configurada de los ajustes de partida, medida aparte: ya está cuando empieza la
+    // prueba (nada llega a destiempo en medio).
+    EXPECT_TRUE(mesa_.curvaConfigurada().esperar(20000));
   }
 
   sim::Mundo& mundo() { return sesion_.mundo(); }
@@ -90,9 +96,24 @@ class MesaSinPantalla : public ::testing::Test {
                   Qt::NoModifier);
     QApplication::sendEvent(&area(), &e);
   }
+  // El clic que da el ratón a la zona: sólo lo da, en el mundo no se pulsa nada.
+  void tomarRaton() {
+    const std::size_t desde = linea_.size();
+    clic(Qt::LeftButton);
+    mundo().avanzar(0.1);
+    ASSERT_TRUE(area().agarrado());
+    EXPECT_EQ(linea_.find("botón 0", desde), std::string::npos) << linea_.substr(desde);
+  }
   void tecla(Qt::Key k, bool abajo) {
     QKeyEvent e(abajo ? QEvent::KeyPress : QEvent::KeyRelease, k, Qt::NoModifier);
     QApplication::sendEvent(&area(), &e);
+  }
+
+  // Lo que harían los temporizadores de las gráficas: rehacer ya lo que esperaba su turno.
+  void graficasAlDia() {
+    for (escritorio::GraficaMesa* g : {&mesa_.graficaDesplazamiento(), &mesa_.graficaCurva()}) {
+      if (g->imagenPendiente()) g->tocaImagen();
+    }
   }
 
   int casilla(const std::string& id) {
@@ -134,14 +155,156 @@ TEST_F(MesaSinPantalla, ConLaInversionLaMismaMuescaVaAlReves) {
   EXPECT_EQ(mesa_.desplazamiento(), 60);
 }
 
-// Cinco líneas por muesca: un solo evento de cinco líneas, la página salta cinco de golpe.
+// Cinco líneas por muesca: un solo evento de cinco líneas, la página salta cinco de golpe, a los
+// píxeles por línea del sistema.
 TEST_F(MesaSinPantalla, CincoLineasPorMuescaSaltanCincoLineas) {
   enPanel("menu modo 1");
   enPanel("deslizador lineas 5");
   rueda({0, -120});
   mundo().avanzar(1);
   EXPECT_EQ(ruedas_, 1);
-  EXPECT_EQ(mesa_.desplazamiento(), 5 * escritorio::Demostracion::altoLinea);
+  EXPECT_EQ(mesa_.desplazamiento(), 5 * sim::pixelesPorLinea);
+}
+
+// La página y la gráfica cuentan lo mismo de lo mismo: por cada gesto, lo que baja la página es
+// lo que suma la gráfica del último desplazamiento (una sola conversión de líneas a píxeles).
+struct CasoRueda {
+  const char* nombre;
+  std::vector<std::string> panel;
+  QPoint angulo, pixeles;
+  double baja;
+};
+
+class PaginaYGrafica : public MesaSinPantalla, public ::testing::WithParamInterface<CasoRueda> {};
+
+TEST_P(PaginaYGrafica, CuentanLosMismosPixeles) {
+  // La página lejos de sus bordes: nada se recorta.
+  for (int i = 0; i < 4; ++i) {
+    rueda({0, -120});
+    mundo().avanzar(1);
+  }
+  for (const auto& l : GetParam().panel) enPanel(l);
+  const double antes = mesa_.desplazamiento();
+  rueda(GetParam().angulo, GetParam().pixeles);
+  mundo().avanzar(1);
+  double grafica = 0;
+  for (const auto& t : sesion_.graficas().ultimoDesplazamiento()) grafica += double(t.pixelesV);
+  EXPECT_EQ(mesa_.desplazamiento() - antes, -grafica);
+  EXPECT_EQ(mesa_.desplazamiento() - antes, GetParam().baja);
+  graficasAlDia();
+  mesa_.graficaDesplazamiento().grab();
+  const auto svg = mesa_.graficaDesplazamiento().svg();
+  EXPECT_NE(svg.find(", " + std::to_string(int(grafica)) + " píxeles en vertical"),
+            std::string::npos)
+      << svg.substr(0, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesa, PaginaYGrafica,
+    ::testing::Values(
+        CasoRueda{"tresLineas", {"menu modo 1", "deslizador lineas 3"}, {0, -120}, {}, 30},
+        CasoRueda{"cincoInvertidas",
+                  {"menu modo 1", "deslizador lineas 5", "casilla invertirV"},
+                  {0, -120},
+                  {},
+                  -50},
+        CasoRueda{"delSistema", {"menu modo 0"}, {0, -240}, {}, 20},
+        CasoRueda{"suave", {}, {0, -120}, {}, 60},
+        CasoRueda{"pixeles", {}, {0, -120}, {0, -23}, 23}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
+
+// Las gráficas son el SVG de la sesión pintado; la imagen se rehace sólo cuando cambian sus datos
+// y le toca: pintar otra vez sin más no la rehace, mientras espera su turno se pinta la de antes,
+// y un gesto de rueda no toca la de la curva (grab pinta aunque la plataforma sin pantalla no
+// muestre la ventana).
+TEST_F(MesaSinPantalla, LasGraficasSonSuSvgYSeRehacenSoloConSusDatos) {
+  auto& curva = mesa_.graficaCurva();
+  auto& rueda1 = mesa_.graficaDesplazamiento();
+  graficasAlDia();
+  curva.grab();
+  rueda1.grab();
+  const auto hechasCurva = curva.imagenesHechas(), hechasRueda = rueda1.imagenesHechas();
+  curva.grab();
+  rueda1.grab();
+  EXPECT_EQ(curva.imagenesHechas(), hechasCurva);
+  EXPECT_EQ(rueda1.imagenesHechas(), hechasRueda);
+  rueda({0, -120});
+  mundo().avanzar(1);
+  EXPECT_TRUE(rueda1.imagenPendiente());
+  EXPECT_FALSE(curva.imagenPendiente());
+  rueda1.grab();
+  EXPECT_EQ(rueda1.imagenesHechas(), hechasRueda) << "antes de su turno, la imagen de antes";
+  graficasAlDia();
+  curva.grab();
+  rueda1.grab();
+  EXPECT_EQ(curva.imagenesHechas(), hechasCurva);
+  EXPECT_EQ(rueda1.imagenesHechas(), hechasRueda + 1);
+  EXPECT_EQ(rueda1.svg(), sesion::svgDesplazamiento(sesion_.graficas(), rueda1.lienzo()));
+  clic(Qt::LeftButton);
+  mover(6, 8);
+  mundo().avanzar(0.1);
+  graficasAlDia();
+  curva.grab();
+  EXPECT_EQ(curva.imagenesHechas(), hechasCurva + 1);
+  EXPECT_NE(curva.svg().find("data-entrada=\"10\""), std::string::npos);
+}
+
+// Al cambiar un ajuste del puntero, la curva configurada es la que mide el agente aparte con los
+// ajustes nuevos, y es lo que luego hace el agente de la sesión; lo movido antes queda apagado.
+TEST_F(MesaSinPantalla, LaCurvaConfiguradaSigueAlDeslizadorYEsLaDelAgente) {
+  auto configurada = [&] { return mesa_.graficaCurva().opcionesCurva().configurada; };
+  ASSERT_TRUE(configurada());
+  EXPECT_EQ(configurada()->at(9).second, 10) << "sin curva propia, la diagonal";
+  clic(Qt::LeftButton);
+  mover(10, 0);
+  mundo().avanzar(0.1);
+  for (const char* orden : {"casilla curva", "deslizador cSens 1.7", "deslizador cSens 2.3"}) {
+    enPanel(orden);
+    EXPECT_FALSE(configurada()) << orden << ": la de antes no se enseña como la de ahora";
+    ASSERT_TRUE(mesa_.curvaConfigurada().esperar(20000));
+    ASSERT_TRUE(configurada()) << orden;
+  }
+  EXPECT_EQ(mesa_.ajustesPuntero().at(vadrilo::claveCurvaSensibilidad),
+            plataforma::Valor::real(2.3));
+  EXPECT_EQ(mesa_.movimientosDesdeAjustes(), 0u);
+  graficasAlDia();
+  mesa_.graficaCurva().grab();
+  EXPECT_NE(mesa_.graficaCurva().svg().find("class=\"configurada\""), std::string::npos)
+      << "la curva nueva, antes de mover el ratón";
+  // El agente de la sesión hace ahora lo medido aparte (a menos de sus fracciones arrastradas).
+  dx_ = 0;
+  for (int i = 0; i < 8; ++i) {
+    mundo().inyectarMovimiento(mundo().ahora(), 12, 0);
+    mundo().asentar();
+  }
+  EXPECT_NEAR(configurada()->at(11).second, double(dx_) / 8, 0.125 + 1e-9);
+  EXPECT_GT(dx_, 8 * 12);
+  graficasAlDia();
+  mesa_.graficaCurva().grab();
+  const std::string svg = mesa_.graficaCurva().svg();
+  EXPECT_NE(svg.find("class=\"configurada\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"punto-anterior\""), std::string::npos) << "el de antes, apagado";
+  EXPECT_NE(svg.find("8 movimientos desde el último cambio"), std::string::npos);
+}
+
+// Medir aparte no toca el mundo de la sesión: ni una línea en su línea de tiempo, ni un disparo en
+// su agenda, ni un archivo de preferencias.
+TEST_F(MesaSinPantalla, MedirAparteNoTocaElMundoDeLaSesion) {
+  const std::string antes = linea_;
+  const auto disparos = mundo().disparos();
+  const auto preferencias = mundo().cambiosEnPreferencias();
+  for (double sens : {0.5, 3.0}) {
+    mesa_.curvaConfigurada().pedir(
+        {{vadrilo::claveCurvaPropia, plataforma::Valor::booleano(true)},
+         {vadrilo::claveCurvaSensibilidad, plataforma::Valor::real(sens)}});
+    ASSERT_TRUE(mesa_.curvaConfigurada().esperar(20000));
+    ASSERT_TRUE(mesa_.curvaConfigurada().curva());
+    // Una cuenta por evento, por debajo del umbral: la ganancia base.
+    EXPECT_NEAR(mesa_.curvaConfigurada().curva()->at(0).second, sens, 0.125);
+  }
+  EXPECT_EQ(linea_, antes);
+  EXPECT_EQ(mundo().disparos(), disparos);
+  EXPECT_EQ(mundo().cambiosEnPreferencias(), preferencias);
 }
 
 // Una rueda de alta resolución manda partes de muesca: hasta que suman una, nada se mueve.
@@ -169,6 +332,7 @@ TEST_F(MesaSinPantalla, UnDispositivoDePixelesYLineasCuentaLosPixeles) {
 // se apaga sola y la animación se para: quieta, la mesa no gasta nada.
 TEST_F(MesaSinPantalla, UnBotonQueHaceDeAtrasMarcaComandoFlecha) {
   enPanel("menu accion3 4");
+  tomarRaton();
   clic(Qt::BackButton);
   mundo().avanzar(0.1);
   EXPECT_THAT(mesa_.marcasVivas(), ElementsAre("⌘←"));
@@ -192,7 +356,10 @@ class MarcasDelDiario : public MesaSinPantalla, public ::testing::WithParamInter
 
 TEST_P(MarcasDelDiario, SeVenEnElDocumento) {
   for (const auto& l : GetParam().panel) enPanel(l);
-  if (GetParam().boton != Qt::NoButton) clic(GetParam().boton);
+  if (GetParam().boton != Qt::NoButton) {
+    tomarRaton();
+    clic(GetParam().boton);
+  }
   mundo().avanzar(0.5);
   EXPECT_THAT(mesa_.marcasVivas(), ::testing::Contains(GetParam().marca));
 }
@@ -211,6 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 // El doble clic del agente (número de clic 2 en el evento) y dos clics seguidos de la persona.
 TEST_F(MesaSinPantalla, DobleClicDelAgenteYDeDosClics) {
   enPanel("menu accion2 12");
+  tomarRaton();
   clic(Qt::MiddleButton);
   mundo().avanzar(0.1);
   EXPECT_THAT(mesa_.marcasVivas(), ElementsAre("clic", "doble clic"));
@@ -224,6 +392,7 @@ TEST_F(MesaSinPantalla, DobleClicDelAgenteYDeDosClics) {
 
 // Más allá del quinto botón: llega con su número y así se marca.
 TEST_F(MesaSinPantalla, UnBotonMasAllaDelQuinto) {
+  tomarRaton();
   clic(Qt::ExtraButton3);
   clic(Qt::ExtraButton24);
   mundo().avanzar(0.1);
@@ -269,6 +438,7 @@ enum class Perdida { foco, desactivar, cerrar };
 class PerderElFoco : public MesaSinPantalla, public ::testing::WithParamInterface<Perdida> {};
 
 TEST_P(PerderElFoco, AMitadDeUnArrastreSueltaElBoton) {
+  tomarRaton();
   boton(Qt::LeftButton, true);
   tecla(Qt::Key_Shift, true);
   mover(5, 0, Qt::LeftButton);
@@ -316,23 +486,73 @@ TEST_F(MesaSinPantalla, SinAgarrarElMovimientoNoCuentaYEscapeLoDevuelve) {
   EXPECT_EQ(dx_, 0);
 }
 
-// El estado para quien mira desde fuera: se escribe entero una vez por vuelta del bucle, por
-// muchos tics que lleguen en ella.
-TEST_F(MesaSinPantalla, ElEstadoSeEscribeUnaVezPorVueltaDelBucle) {
+// El estado para quien mira desde fuera: se escribe entero, a lo más una vez por cuadro de la
+// pantalla por muchos tics que lleguen en él, y sólo si cambió; quieta, la mesa no lo pide.
+TEST_F(MesaSinPantalla, ElEstadoSeEscribeAloMasUnaVezPorCuadro) {
   const auto ruta = std::filesystem::temp_directory_path() /
                     ("vadrilo-mesa-" + std::to_string(::getpid()) + ".json");
   mesa_.escribirEstadoEn(ruta.string());
   const auto escrituras = mesa_.escriturasEstado();
+  EXPECT_FALSE(mesa_.estadoPendiente());
   rueda({0, -120});
   mundo().avanzar(1);
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(mesa_.estadoPendiente());
+  EXPECT_EQ(mesa_.escriturasEstado(), escrituras) << "trece tics, y aún ninguna escritura";
+  mesa_.escribirEstado();  // lo que hace su temporizador, un cuadro después
   EXPECT_EQ(mesa_.escriturasEstado(), escrituras + 1);
+  EXPECT_FALSE(mesa_.estadoPendiente());
   std::ifstream f(ruta);
   const nlohmann::json j = nlohmann::json::parse(f);
   EXPECT_EQ(j["desplazamiento"], 60);
+  EXPECT_EQ(j["pixelesUltimoDesplazamiento"], -60);
+  EXPECT_EQ(j["pixelesPorLinea"], sim::pixelesPorLinea);
   EXPECT_EQ(j["tics"], 13);
   EXPECT_EQ(j["area"]["ancho"], area().width());
+  EXPECT_EQ(j["pagina"]["alto"], mesa_.pagina().height());
+  EXPECT_EQ(j["graficaCurva"]["ancho"], mesa_.graficaCurva().width());
+  // Sin nada nuevo no se escribe otra vez, ni se pide.
+  mesa_.escribirEstado();
+  EXPECT_EQ(mesa_.escriturasEstado(), escrituras + 1);
+  mundo().avanzar(1);
+  EXPECT_FALSE(mesa_.estadoPendiente());
   std::filesystem::remove(ruta);
+}
+
+// La mesa cabe en el sitio que le deja la ventana en una pantalla de 1366×768 (su panel acoplado,
+// unos 720×450), y en uno mayor crece: la zona, la página y las dos gráficas se ven enteras, sin
+// taparse, y la página (con su demostración) se lleva lo que sobra.
+TEST_F(MesaSinPantalla, CabeEnSuSitioYCreceConEl) {
+  const QSize minimo = mesa_.minimumSizeHint();
+  EXPECT_LE(minimo.width(), 700);
+  EXPECT_LE(minimo.height(), 430);
+  int anchoPagina = 0, altoPagina = 0, anchoZona = 0;
+  for (const QSize sitio : {QSize(700, 430), QSize(1000, 620), QSize(1400, 900)}) {
+    SCOPED_TRACE(std::to_string(sitio.width()) + "x" + std::to_string(sitio.height()));
+    mesa_.resize(sitio);
+    mesa_.layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    const std::vector<QWidget*> partes = {&area(), &mesa_.pagina(), &mesa_.graficaDesplazamiento(),
+                                          &mesa_.graficaCurva()};
+    for (std::size_t i = 0; i < partes.size(); ++i) {
+      EXPECT_TRUE(mesa_.rect().contains(partes[i]->geometry()))
+          << partes[i]->objectName().toStdString();
+      for (std::size_t k = i + 1; k < partes.size(); ++k) {
+        EXPECT_FALSE(partes[i]->geometry().intersects(partes[k]->geometry()));
+      }
+    }
+    const auto& pagina = mesa_.pagina();
+    EXPECT_EQ(mesa_.demostracion().ancho(), pagina.width());
+    EXPECT_EQ(mesa_.demostracion().alto(), pagina.height());
+    EXPECT_GT(pagina.width(), anchoPagina);
+    EXPECT_GT(pagina.height(), altoPagina);
+    EXPECT_GT(pagina.width(), area().width());
+    if (anchoZona != 0) {
+      EXPECT_EQ(area().width(), anchoZona) << "lo que sobra es de la página";
+    }
+    anchoPagina = pagina.width();
+    altoPagina = pagina.height();
+    anchoZona = area().width();
+  }
 }
 
 // En el programa: la mesa va con el reloj de la ventana (una pared de mentira: nada espera). Su
@@ -342,6 +562,14 @@ TEST(MesaEnLaVentana, VaConElRelojYSeRehaceConElMundo) {
   double pared = 0;
   escritorio::Ventana::Opciones opciones;
   opciones.mesa = true;
+  // Sus ajustes en un archivo propio, nunca en los del usuario; se va después de la ventana.
+  struct Temporal {
+    std::filesystem::path ruta = std::filesystem::temp_directory_path() /
+                                 ("vadrilo-mesa-ventana-" + std::to_string(::getpid()) + ".conf");
+    Temporal() { std::filesystem::remove(ruta); }
+    ~Temporal() { std::filesystem::remove(ruta); }
+  } ajustes;
+  opciones.ajustes = ajustes.ruta.string();
   escritorio::Ventana v(opciones, [&] { return pared; });
   v.show();
   ASSERT_NE(v.mesa(), nullptr);
@@ -362,7 +590,7 @@ TEST(MesaEnLaVentana, VaConElRelojYSeRehaceConElMundo) {
   v.reloj().ponerAlDia();
   EXPECT_EQ(v.mesa()->desplazamiento(), 60);
 
-  v.cambiarSistema(true);
+  v.cambiarSistema(sim::Sistema::tiger);
   ASSERT_NE(v.mesa(), nullptr);
   EXPECT_TRUE(v.mesa()->isVisible());
   EXPECT_EQ(v.mesa()->desplazamiento(), 0);
@@ -372,8 +600,8 @@ TEST(MesaEnLaVentana, VaConElRelojYSeRehaceConElMundo) {
   pared = 8;
   v.reloj().ponerAlDia();
   // En 10.4 no hay eventos continuos: lo suave llega en eventos de una línea (seis por muesca),
-  // y la página baja seis de sus líneas.
-  EXPECT_EQ(v.mesa()->desplazamiento(), 6 * escritorio::Demostracion::altoLinea);
+  // y la página baja seis líneas del sistema, los 60 píxeles de la muesca.
+  EXPECT_EQ(v.mesa()->desplazamiento(), 6 * sim::pixelesPorLinea);
 }
 
 // Los nombres de las pulsaciones, del código del teclado de Mac.

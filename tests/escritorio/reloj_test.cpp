@@ -163,6 +163,54 @@ TEST_F(RelojEnTiempoReal, LosTicsDeLaRuedaSuaveCorrenASuHora) {
   }
 }
 
+// Lo tarde que corrió lo que vencía: cada vez que el temporizador despierta tarde y también cuando
+// una acción del usuario se le adelanta (se pone al día antes de ella, sin despertar), con su
+// mediana y su percentil 99 en décimas de milisegundo.
+TEST_F(RelojEnTiempoReal, CuentaLoTardeQueCorrioLoQueVencia) {
+  reloj_.ponerAlDia();
+  escritorio::orden(sesion_, "menu modo 2");
+  reloj_.planificar();
+  despertarHasta(virtualAhora() + 1);
+  const Reloj::Retrasos antes = reloj_.retrasos();
+  // Cien despertares tarde: 98 por 1 ms, uno por 3 ms y el último por 30 ms (y medio décimo:
+  // lejos del borde de su cubeta).
+  std::vector<double> retrasos(98, 0.00105);
+  retrasos.push_back(0.00305);
+  retrasos.push_back(0.03005);
+  std::size_t i = 0;
+  while (i < retrasos.size()) {
+    if (!reloj_.armadoPara()) {
+      mundo().inyectarRueda(virtualAhora(), 1);
+      reloj_.planificar();
+    }
+    ASSERT_TRUE(reloj_.armadoPara());
+    pared_ = *reloj_.armadoPara() + retrasos[i++];
+    reloj_.despertar();
+  }
+  Reloj::Retrasos r = reloj_.retrasos();
+  ASSERT_EQ(r.cuantos - antes.cuantos, retrasos.size());
+  EXPECT_NEAR(r.maximoS, 0.03005, 1e-5);
+  EXPECT_NEAR(r.p50S, 0.0011, 1e-9);  // el borde de arriba de la cubeta de 1 ms
+  EXPECT_NEAR(r.p99S, 0.0031, 1e-9);
+
+  // Una pulsación llega 6 ms después de la hora de lo armado: se pone al día y eso cuenta como
+  // 6 ms tarde, aunque el temporizador no despertó.
+  if (!reloj_.armadoPara()) {
+    mundo().inyectarRueda(virtualAhora(), 1);
+    reloj_.planificar();
+  }
+  ASSERT_TRUE(reloj_.armadoPara());
+  const std::uint64_t despertares = reloj_.despertares();
+  pared_ = *reloj_.armadoPara() + 0.006;
+  reloj_.ponerAlDia();
+  EXPECT_EQ(reloj_.despertares(), despertares);
+  EXPECT_EQ(reloj_.retrasos().cuantos, r.cuantos + 1);
+  // Y sin nada vencido, ponerse al día no cuenta nada.
+  pared_ = *reloj_.armadoPara() - 0.001;
+  reloj_.ponerAlDia();
+  EXPECT_EQ(reloj_.retrasos().cuantos, r.cuantos + 1);
+}
+
 // Mientras el mundo está dentro de una llamada (un diálogo modal con su propio bucle), ni el
 // temporizador ni una pulsación del usuario lo tocan; al acabar, se vuelve a planificar y se
 // alcanza lo que venció entre tanto.

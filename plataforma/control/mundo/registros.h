@@ -27,6 +27,10 @@ inline constexpr int botonesDelRaton = 32;
 
 enum class Sistema { tiger, leopard };  // 10.4 y 10.5
 
+// Los píxeles que el sistema cuenta por línea de rueda: los de un evento de líneas para quien
+// desplaza en píxeles, y las líneas de uno de píxeles para quien sólo las lee.
+inline constexpr std::int64_t pixelesPorLinea = 10;
+
 struct Opciones {
   Sistema sistema = Sistema::leopard;
   bool accesibilidad = true;

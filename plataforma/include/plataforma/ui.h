@@ -344,8 +344,6 @@ class PanelAbrir : public Objeto {
   static constexpr int respuestaAceptar = 1;
   void ponerPuedeElegirCarpetas(bool si) { carpetas_ = si; }
   void ponerSeleccionMultiple(bool si) { multiple_ = si; }
-  bool puedeElegirCarpetas() const { return carpetas_; }
-  bool seleccionMultiple() const { return multiple_; }
   int ejecutarModal(const std::string& directorio, const std::string& archivo,
                     const std::vector<std::string>& tipos);
   // Las rutas completas elegidas.

@@ -39,10 +39,8 @@ class Valor {
   static Valor diccionario(Diccionario d) { return Valor(std::in_place_index<7>, std::move(d)); }
 
   Tipo tipo() const { return static_cast<Tipo>(contenido_.index()); }
-  bool esBooleano() const { return tipo() == Tipo::booleano; }
   bool esNumero() const { return tipo() == Tipo::entero || tipo() == Tipo::real; }
   bool esCadena() const { return tipo() == Tipo::cadena; }
-  bool esArreglo() const { return tipo() == Tipo::arreglo; }
   bool esDiccionario() const { return tipo() == Tipo::diccionario; }
 
   // Lecturas tipadas: vacías cuando el valor es de otro tipo. Un número entero o real se lee

@@ -52,7 +52,6 @@ class Ritmo {
   void alVencer(double ahora);
   // Cuándo puede salir lo primero que espera; nada si no espera nada.
   std::optional<double> proxima() const;
-  bool esperando() const { return cuenta_ > 0; }
   // Al terminar: lo que esperaba ya no sale.
   void descartar() { cabeza_ = cuenta_ = 0; }
 

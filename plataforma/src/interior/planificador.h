@@ -52,7 +52,6 @@ class Planificador {
   bool bloqueado(const void* dueno) const;
 
   double ahora() const { return ahora_; }
-  void fijarAhora(double t) { ahora_ = t; }
   std::uint64_t disparos() const { return disparos_; }
   // Lo que hay que mirar después de cada disparo (la sesión vigila así lo que cambia).
   void ponerTrasDisparo(std::function<void()> f) { trasDisparo_ = std::move(f); }

@@ -205,9 +205,8 @@ std::int64_t porSaturado(std::int64_t a, std::int64_t b) {
 }
 
 // Las líneas de la rueda en coma fija (16.16) y en píxeles, a lo que el sistema cuenta por
-// línea; un evento de píxeles lleva en sus líneas lo mismo a esa razón.
+// línea (sim::pixelesPorLinea); un evento de píxeles lleva en sus líneas lo mismo a esa razón.
 constexpr std::int64_t unoEnComaFija = 65536;
-constexpr std::int64_t pixelesPorLinea = 10;
 
 }  // namespace
 

@@ -41,10 +41,10 @@ bool hayRuedaEnPixeles() {
 }
 
 namespace {
-// Equivalente en líneas de un desplazamiento en píxeles, a unos diez píxeles por línea; todo
-// desplazamiento no nulo mueve al menos una línea para quien sólo lee líneas.
+// Equivalente en líneas de un desplazamiento en píxeles, a los píxeles por línea del sistema;
+// todo desplazamiento no nulo mueve al menos una línea para quien sólo lee líneas.
 std::int64_t lineasDePixeles(std::int32_t px) {
-  std::int64_t l = px / 10;
+  std::int64_t l = px / sim::pixelesPorLinea;
   if (l == 0 && px != 0) l = px > 0 ? 1 : -1;
   return l;
 }
@@ -61,8 +61,8 @@ EventoPropio crearEventoRuedaPixeles(std::int32_t vertical, std::int32_t horizon
   e->campos[campoRuedaPuntos2] = horizontal;
   e->campos[campoRuedaDelta1] = lineasDePixeles(vertical);
   e->campos[campoRuedaDelta2] = lineasDePixeles(horizontal);
-  e->campos[campoRuedaFijo1] = std::int64_t{vertical} * 65536 / 10;
-  e->campos[campoRuedaFijo2] = std::int64_t{horizontal} * 65536 / 10;
+  e->campos[campoRuedaFijo1] = std::int64_t{vertical} * 65536 / sim::pixelesPorLinea;
+  e->campos[campoRuedaFijo2] = std::int64_t{horizontal} * 65536 / sim::pixelesPorLinea;
   return EventoPropio(e);
 }
 
