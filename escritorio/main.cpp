@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "escritorio/mesa_graficas.h"
 #include "escritorio/pantalla.h"
 #include "escritorio/ventana.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   int salida = 0;
   std::string estadisticas;
   try {
+    // Las gráficas de la mesa se pintan fuera del hilo de la ventana, que lleva el reloj.
+    escritorio::GraficaMesa::pintarEnOtroHilo(true);
     escritorio::Ventana ventana(a.opciones);
     ventana.resize(1380, 900);
     ventana.show();

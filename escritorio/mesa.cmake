@@ -2,7 +2,7 @@
 # el documento que mueve lo entregado y las gráficas en directo (el SVG de sesion/graficas,
 # pintado con QtSvg). Biblioteca aparte: la usan el programa y sus pruebas.
 find_package(nlohmann_json 3 REQUIRED)
-find_package(Qt6 6.2 REQUIRED COMPONENTS Svg)
+find_package(Qt6 6.2 REQUIRED COMPONENTS Svg Concurrent)
 # La curva configurada se mide en un mundo aparte, en otro proceso: en el de la mesa ya está el
 # mundo de la sesión, y sólo cabe uno.
 add_executable(vadrilo-curva ${CMAKE_SOURCE_DIR}/sesion/vadrilo_curva.cpp)
@@ -14,6 +14,6 @@ add_library(vadrilo_mesa STATIC
 set_target_properties(vadrilo_mesa PROPERTIES AUTOMOC ON)
 target_include_directories(vadrilo_mesa PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(vadrilo_mesa PUBLIC vadrilo_sesion Qt6::Widgets
-                      PRIVATE Qt6::Svg nlohmann_json::nlohmann_json)
+                      PRIVATE Qt6::Svg Qt6::Concurrent nlohmann_json::nlohmann_json)
 target_compile_definitions(vadrilo_mesa PRIVATE VADRILO_CURVA="$<TARGET_FILE:vadrilo-curva>")
 add_dependencies(vadrilo_mesa vadrilo-curva)

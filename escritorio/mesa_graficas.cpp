@@ -3,13 +3,35 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 namespace escritorio {
+
+namespace {
+
+std::atomic<bool> enOtroHilo{false};
+
+// Lo mismo en un hilo o en otro: sólo valores, nada de la gráfica.
+QImage pintarSvg(const std::string& svg, QSize pixeles) {
+  QImage imagen(pixeles, QImage::Format_ARGB32_Premultiplied);
+  imagen.fill(Qt::white);
+  QSvgRenderer dibujo(QByteArray::fromStdString(svg));
+  QPainter p(&imagen);
+  dibujo.render(&p, QRectF(QPointF(0, 0), QSizeF(pixeles)));
+  return imagen;
+}
+
+}  // namespace
+
+void GraficaMesa::pintarEnOtroHilo(bool si) {
+  enOtroHilo = si;
+}
 
 GraficaMesa::GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* padre, Pared pared)
     : QWidget(padre), graficas_(graficas), tipo_(tipo), pared_(std::move(pared)) {
@@ -25,6 +47,7 @@ GraficaMesa::GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* p
   setAttribute(Qt::WA_OpaquePaintEvent);
   espera_.setSingleShot(true);
   connect(&espera_, &QTimer::timeout, this, &GraficaMesa::tocaImagen);
+  connect(&vigia_, &QFutureWatcher<QImage>::finished, this, &GraficaMesa::recibir);
 }
 
 // Sin verse no se arma nada: al verse se pinta, y entonces se rehace.
@@ -88,27 +111,40 @@ void GraficaMesa::rehacer() {
   const qreal escala = devicePixelRatioF();
   const QSize pixeles(static_cast<int>(std::ceil(lienzo_.ancho * escala)),
                       static_cast<int>(std::ceil(lienzo_.alto * escala)));
-  imagen_ = QImage(pixeles, QImage::Format_ARGB32_Premultiplied);
-  imagen_.fill(Qt::white);
-  QSvgRenderer dibujo(QByteArray::fromStdString(svg_));
-  QPainter p(&imagen_);
-  // QtSvg pinta el texto como trazos, y la letra con sus instrucciones de ajuste (hinting) las
-  // corre otra vez por cada letra y cada rehecho: era lo que más costaba de la mesa. Sin ajuste,
-  // la letra de las gráficas sale igual de legible a este tamaño.
   usarFamiliasDelSvg();
-  dibujo.render(&p, QRectF(QPointF(0, 0), QSizeF(pixeles)));
-  sitioImagen_ = size();
-  escalaImagen_ = escala;
   sucia_ = false;
   ultimaImagen_ = pared_();
+  sitioPedido_ = size();
+  escalaPedida_ = escala;
+  if (enOtroHilo) {
+    // Unos milisegundos de letra: en el hilo de la ventana retrasaban los tics del mundo.
+    vigia_.setFuture(QtConcurrent::run(pintarSvg, svg_, pixeles));
+    return;
+  }
+  imagen_ = pintarSvg(svg_, pixeles);
+  sitioImagen_ = sitioPedido_;
+  escalaImagen_ = escalaPedida_;
   ++imagenes_;
+}
+
+void GraficaMesa::recibir() {
+  imagen_ = vigia_.result();
+  sitioImagen_ = sitioPedido_;
+  escalaImagen_ = escalaPedida_;
+  ++imagenes_;
+  update();
 }
 
 // Mientras espera su turno, lo que se pinta es la imagen de antes; a otro tamaño, se rehace ya.
 void GraficaMesa::paintEvent(QPaintEvent*) {
-  if ((sucia_ && !espera_.isActive()) || imagen_.isNull() || sitioImagen_ != size() ||
-      escalaImagen_ != devicePixelRatioF()) {
+  // Con una en camino, se pinta la de antes y se espera a ella; a su llegada se mira otra vez.
+  const bool otroSitio = sitioPedido_ != size() || escalaPedida_ != devicePixelRatioF();
+  if (!vigia_.isRunning() && ((sucia_ && !espera_.isActive()) || imagen_.isNull() || otroSitio)) {
     rehacer();
+  }
+  if (imagen_.isNull()) {
+    QPainter(this).fillRect(rect(), Qt::white);
+    return;
   }
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);

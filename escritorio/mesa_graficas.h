@@ -8,6 +8,7 @@
 // ajustes del puntero.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QProcess>
 #include <QTimer>
@@ -42,6 +43,13 @@ class GraficaMesa : public QWidget {
   // última), lo que cambie hasta entonces va en ella. Sólo entonces se arma el temporizador, y
   // sólo si se ve: quieta o escondida, la gráfica no despierta a nadie.
   void datosCambiados();
+  // Pintar el SVG en un hilo de Qt (el programa) y no en el de la ventana (por omisión, las
+  // pruebas): mientras, la ventana sigue atendiendo al reloj del mundo y pinta la imagen de antes.
+  static void pintarEnOtroHilo(bool si);
+  // Hay una imagen en un hilo, aún sin llegar.
+  bool pintandoAparte() const { return vigia_.isRunning(); }
+  // Hasta que acabe la que se pinta aparte (su llegada, como siempre, por el bucle de eventos).
+  void esperarPintado() { vigia_.waitForFinished(); }
   // Hay una imagen pedida y aún sin hacer; los milisegundos con que se armó su temporizador.
   bool imagenPendiente() const { return espera_.isActive(); }
   int esperaImagenMs() const { return espera_.interval(); }
@@ -74,7 +82,12 @@ class GraficaMesa : public QWidget {
   bool sucia_ = true;
   static void usarFamiliasDelSvg();
 
-  QImage imagen_;  // al tamaño del lienzo (en píxeles del dispositivo)
+  void recibir();
+
+  QImage imagen_;                 // al tamaño del lienzo (en píxeles del dispositivo)
+  QFutureWatcher<QImage> vigia_;  // la que se pinta aparte
+  QSize sitioPedido_;
+  qreal escalaPedida_ = 0;
   QSize sitioImagen_;
   qreal escalaImagen_ = 0;
   std::string svg_;

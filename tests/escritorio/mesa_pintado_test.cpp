@@ -359,6 +359,39 @@ TEST_F(GraficaSinPantalla, SeRehaceAloMasUnaVezPorIntervalo) {
   EXPECT_EQ(grafica_.imagenesHechas(), quieta) << "pintarla otra vez es copiar la imagen";
 }
 
+// Pintada en otro hilo (el programa): mientras llega, la ventana pinta la imagen de antes y no
+// pide otra; al llegar, es la de los datos que había al pedirla, y lo que cambió mientras tanto
+// se pide después, una vez.
+TEST_F(GraficaSinPantalla, EnOtroHiloSePintaLaDeAntesHastaQueLlega) {
+  struct EnOtroHilo {
+    EnOtroHilo() { escritorio::GraficaMesa::pintarEnOtroHilo(true); }
+    ~EnOtroHilo() { escritorio::GraficaMesa::pintarEnOtroHilo(false); }
+  } enOtroHilo;
+  const auto antes = grafica_.imagenesHechas();
+  tic();
+  vence_ = pared_;
+  vencer();
+  ASSERT_TRUE(grafica_.pintandoAparte() || grafica_.imagenesHechas() == antes);
+  const std::string pedido = grafica_.svg();
+  EXPECT_EQ(pedido, sesion::svgDesplazamiento(graficas_, grafica_.lienzo()));
+  // Más datos mientras se pinta: no se pide otra aún.
+  for (int i = 0; i < 3; ++i) tic();
+  grafica_.repaint();
+  EXPECT_EQ(grafica_.svg(), pedido);
+  EXPECT_EQ(grafica_.imagenesHechas(), antes);
+  grafica_.esperarPintado();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grafica_.imagenesHechas(), antes + 1);
+  // Lo de después, a su hora, en otra.
+  if (grafica_.imagenPendiente()) vencer();
+  grafica_.repaint();
+  grafica_.esperarPintado();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grafica_.imagenesHechas(), antes + 2);
+  EXPECT_EQ(grafica_.svg(), sesion::svgDesplazamiento(graficas_, grafica_.lienzo()));
+}
+
 // Escondida (la pestaña de la mesa detrás de otra), los datos que cambian no arman nada; al verse
 // se rehace una vez, con todos.
 TEST_F(GraficaSinPantalla, EscondidaNoSeArmaYAlVerseSePoneAlDia) {
