@@ -54,8 +54,12 @@ Ventana::Ventana(Opciones opciones, Reloj::Pared pared, QWidget* padre)
 
 Ventana::~Ventana() {
   qApp->removeEventFilter(this);
+  // Al deshacerse, QWidget esconde los paneles acoplados: sus señales ya no han de llegar a una
+  // ventana a medio deshacer.
+  for (QDockWidget* d : findChildren<QDockWidget*>()) d->disconnect(this);
   acabarMundo();
 }
+
 namespace {
 
 // La versión de la disposición guardada (los paneles acoplados): otra, y se empieza de cero.
