@@ -17,13 +17,21 @@ namespace {
 
 std::atomic<bool> enOtroHilo{false};
 
-// Lo mismo en un hilo o en otro: sólo valores, nada de la gráfica.
-QImage pintarSvg(const std::string& svg, QSize pixeles) {
-  QImage imagen(pixeles, QImage::Format_ARGB32_Premultiplied);
+// Lo mismo en un hilo o en otro: sólo valores, nada de la gráfica. Opaca y ya al tamaño del sitio:
+// pintarla es copiarla tal cual (reducida o con transparencia, el motor de Qt la mezclaba en
+// cada pintado, repartida en su grupo de hilos).
+QImage pintarSvg(const std::string& svg, QSize lienzo, QSize sitio, qreal escala) {
+  QImage imagen(lienzo, QImage::Format_RGB32);
   imagen.fill(Qt::white);
-  QSvgRenderer dibujo(QByteArray::fromStdString(svg));
-  QPainter p(&imagen);
-  dibujo.render(&p, QRectF(QPointF(0, 0), QSizeF(pixeles)));
+  {
+    QSvgRenderer dibujo(QByteArray::fromStdString(svg));
+    QPainter p(&imagen);
+    dibujo.render(&p, QRectF(QPointF(0, 0), QSizeF(lienzo)));
+  }
+  if (sitio != lienzo && !sitio.isEmpty()) {
+    imagen = imagen.scaled(sitio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  imagen.setDevicePixelRatio(escala);
   return imagen;
 }
 
@@ -118,10 +126,10 @@ void GraficaMesa::rehacer() {
   escalaPedida_ = escala;
   if (enOtroHilo) {
     // Unos milisegundos de letra: en el hilo de la ventana retrasaban los tics del mundo.
-    vigia_.setFuture(QtConcurrent::run(pintarSvg, svg_, pixeles));
+    vigia_.setFuture(QtConcurrent::run(pintarSvg, svg_, pixeles, size() * escala, escala));
     return;
   }
-  imagen_ = pintarSvg(svg_, pixeles);
+  imagen_ = pintarSvg(svg_, pixeles, size() * escala, escala);
   sitioImagen_ = sitioPedido_;
   escalaImagen_ = escalaPedida_;
   ++imagenes_;
@@ -147,8 +155,13 @@ void GraficaMesa::paintEvent(QPaintEvent*) {
     return;
   }
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRectF(rect()), imagen_);
+  // Otro tamaño mientras llega la suya: la de antes, estirada.
+  if (imagen_.deviceIndependentSize() != QSizeF(size())) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), imagen_);
+    return;
+  }
+  p.drawImage(QPointF(0, 0), imagen_);
 }
 
 CurvaConfigurada::CurvaConfigurada(std::string programa, sim::Sistema sistema, QObject* padre)
