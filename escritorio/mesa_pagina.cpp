@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -200,6 +201,26 @@ void PaginaMesa::resizeEvent(QResizeEvent* e) {
   emit redimensionada();
 }
 
+void PaginaMesa::prepararTextos(const QFont& normal, const QFont& negrita) {
+  const int ancho = width() - 2 * margen;
+  if (ancho == anchoTextos_) return;
+  anchoTextos_ = ancho;
+  const auto& lineas = Demostracion::lineas();
+  textos_.assign(lineas.size(), QStaticText());
+  const QFontMetrics medidasNormal(normal), medidasNegrita(negrita);
+  for (std::size_t i = 0; i < lineas.size(); ++i) {
+    if (lineas[i].empty()) continue;
+    const bool cabecera = lineas[i].rfind("Párrafo ", 0) == 0;
+    const QFont& letra = cabecera ? negrita : normal;
+    // En una página estrecha, la línea acaba en «…» en vez de cortada a media letra.
+    QStaticText& t = textos_[i];
+    t.setTextFormat(Qt::PlainText);
+    t.setText((cabecera ? medidasNegrita : medidasNormal)
+                  .elidedText(QString::fromStdString(lineas[i]), Qt::ElideRight, ancho));
+    t.prepare(QTransform(), letra);
+  }
+}
+
 void PaginaMesa::paintEvent(QPaintEvent* e) {
   ++repintados_;
   ultimaRegion_ = e->region();
@@ -216,6 +237,7 @@ void PaginaMesa::paintEvent(QPaintEvent* e) {
   const auto primera =
       static_cast<std::size_t>(std::max(0.0, std::floor((d + limites.top()) / alto)));
   const QFont normal = fuenteTexto(font(), false), negrita = fuenteTexto(font(), true);
+  prepararTextos(normal, negrita);
   for (std::size_t i = primera; i < lineas.size(); ++i) {
     const double y = double(i) * alto - d;
     if (y > limites.bottom()) break;
@@ -224,10 +246,8 @@ void PaginaMesa::paintEvent(QPaintEvent* e) {
     const bool cabecera = lineas[i].rfind("Párrafo ", 0) == 0;
     p.setFont(cabecera ? negrita : normal);
     p.setPen(cabecera ? QColor(0x20, 0x40, 0x80) : QColor(0x22, 0x22, 0x22));
-    // En una página estrecha, la línea acaba en «…» en vez de cortada a media letra.
-    const QString texto = p.fontMetrics().elidedText(QString::fromStdString(lineas[i]),
-                                                     Qt::ElideRight, int(caja.width()));
-    p.drawText(caja, Qt::AlignLeft | Qt::AlignVCenter, texto);
+    const QStaticText& texto = textos_[i];
+    p.drawStaticText(QPointF(caja.left(), caja.top() + (alto - texto.size().height()) / 2), texto);
   }
   // Dónde va la página, en su borde.
   if (!v.indicador.isNull() && e->region().intersects(v.indicador)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QRegion>
+#include <QStaticText>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -88,6 +89,12 @@ class PaginaMesa : public QWidget {
   QRect zonaTexto() const;
   void pedirCuadro();
   void pintarAdorno(class QPainter& p, const Adorno& a) const;
+
+  // Cada línea ya recortada al ancho de la página y con su forma hecha: darle forma (harfbuzz) en
+  // cada tira que se pinta era lo que más costaba de la página. Se rehace al cambiar el ancho.
+  void prepararTextos(const QFont& normal, const QFont& negrita);
+  std::vector<QStaticText> textos_;
+  int anchoTextos_ = -1;
 
   Demostracion& demo_;
   std::function<double()> ahora_;

@@ -26,6 +26,7 @@
 #include "escritorio/linea_tiempo_panel.h"
 #include "escritorio/mapa_controles.h"
 #include "escritorio/mesa.h"
+#include "escritorio/mesa_area.h"
 #include "escritorio/mundo_panel.h"
 #include "escritorio/ordenes_mundo.h"
 #include "espejo.h"
@@ -187,6 +188,9 @@ void Ventana::construir() {
   estado_ = new QLabel(this);
   estado_->setObjectName("estadisticas");
   statusBar()->addPermanentWidget(estado_);
+  mapaTardio_.setSingleShot(true);
+  mapaTardio_.setInterval(mapaCadaMs);
+  connect(&mapaTardio_, &QTimer::timeout, this, &Ventana::actualizarMapa);
   estadoTardio_.setSingleShot(true);
   connect(&estadoTardio_, &QTimer::timeout, this, [this] { mostrarEstado(true); });
 }
@@ -335,7 +339,9 @@ void Ventana::trasPaso() {
   vigilarCarga();
   vigilarDejar();
   actualizarEstado();
-  actualizarMapa();
+  // El mapa de controles, a lo más diez veces por segundo: rehacerlo en cada tic de la rueda suave
+  // (el rectángulo de cada control y su JSON) costaba más que el mundo entero.
+  if (mapa_ && !mapaTardio_.isActive()) mapaTardio_.start();
 }
 
 void Ventana::trasAccion() {
@@ -619,7 +625,10 @@ void Ventana::actualizarMapa() {
     if (w->objectName().startsWith("mundo."))
       controles.push_back({w->objectName().toStdString(), w});
   }
-  if (mesa_ && !dockMesa_->isHidden()) controles.push_back({"mesa", marcoMesa_->viewport()});
+  if (mesa_ && !dockMesa_->isHidden()) {
+    controles.push_back({"mesa", marcoMesa_->viewport()});
+    controles.push_back({"mesa.zona", &mesa_->area()});
+  }
   if (!mapa_->actualizar(controles)) {
     std::fprintf(stderr, "vadrilo-escritorio: no se puede escribir el mapa de controles en %s\n",
                  opciones_.controles.c_str());

@@ -154,6 +154,8 @@ class Ventana : public QMainWindow {
   // La barra de estado cambia a lo más cuatro veces por segundo (con la rueda suave el texto
   // cambiaba en cada tic y rehacer la barra costaba); lo último sale al vencer este, armado sólo
   // con algo por mostrar.
+  static constexpr int mapaCadaMs = 100;
+  QTimer mapaTardio_;  // el mapa tras los pasos del mundo, armado sólo tras uno
   static constexpr double estadoCadaS = 0.25;
   QTimer estadoTardio_;
   double estadoMostradoEn_ = -1e9;

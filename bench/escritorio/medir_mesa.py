@@ -144,7 +144,7 @@ def main():
     carpeta = tempfile.mkdtemp(prefix="vadrilo-medir-mesa-")
     xvfb, display = arrancar_xvfb(carpeta, args.pantalla)
     proceso = None
-    rutas = {n: os.path.join(carpeta, n) for n in ("linea.txt", "mesa.json", "reloj.txt")}
+    rutas = {n: os.path.join(carpeta, n) for n in ("linea.txt", "controles.json", "reloj.txt")}
     entorno_x = dict(os.environ, DISPLAY=display)
     entorno_x.pop("WAYLAND_DISPLAY", None)
     entorno_x.pop("QT_QPA_PLATFORM", None)
@@ -158,13 +158,15 @@ def main():
                        XDG_CONFIG_HOME=os.path.join(carpeta, "config"),
                        VADRILO_REGISTRO_RELOJ=rutas["reloj.txt"])
         proceso = subprocess.Popen(
-            [args.programa, "--mesa", "--mesa-estado", rutas["mesa.json"], "--linea-de-tiempo",
+            # Sin --mesa-estado: escribirlo en cada cuadro del desplazamiento costaba unos puntos
+            # que la persona no paga. El mapa de controles sólo cambia si cambia la disposición.
+            [args.programa, "--mesa", "--controles", rutas["controles.json"], "--linea-de-tiempo",
              rutas["linea.txt"], "--estadisticas"],
             env=entorno, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         medido = Proceso(proceso.pid)
         esperar(lambda: FUNCIONANDO.search(leer(rutas["linea.txt"])), "el agente funcionando")
-        area = esperar(lambda: ((leer_json(rutas["mesa.json"]) or {}).get("area") or {})
-                       .get("ancho", 0) > 0 and leer_json(rutas["mesa.json"])["area"],
+        area = esperar(lambda: ((leer_json(rutas["controles.json"]) or {}).get("mesa.zona") or {})
+                       .get("ancho", 0) > 0 and leer_json(rutas["controles.json"])["mesa.zona"],
                        "la zona de pruebas en pantalla")
         cx, cy = str(area["x"] + area["ancho"] // 2), str(area["y"] + area["alto"] // 2)
         # Que se asiente el arranque.
@@ -173,8 +175,7 @@ def main():
         # El ratón, a la zona de pruebas: ese clic sólo la agarra.
         desde = len(leer(rutas["linea.txt"]))
         xdotool("mousemove", cx, cy, "click", "1")
-        esperar(lambda: (leer_json(rutas["mesa.json"]) or {}).get("agarrado"), "el ratón agarrado")
-        time.sleep(2)  # las marcas del clic, si llegó al mundo, se apagan
+        time.sleep(2)  # agarrado; y las marcas del clic, si llegó al mundo, se apagan
         clic_al_mundo = len(BOTON.findall(leer(rutas["linea.txt"]), desde))
 
         # La ráfaga: las muescas repartidas por igual en los segundos pedidos.
@@ -192,11 +193,12 @@ def main():
             perf.send_signal(signal.SIGINT)
             perf.wait()
 
-        # Hasta que la página se para: el último tic de la última muesca.
+        # Hasta que la rueda se para: el último tic de la última muesca que llega a las
+        # aplicaciones (la línea de tiempo sale al archivo en el acto).
         ultimo = {"d": None, "t": time.monotonic()}
 
         def quieta():
-            d = (leer_json(rutas["mesa.json"]) or {}).get("desplazamiento")
+            d = len(RUEDA.findall(leer(rutas["linea.txt"]), desde))
             if d != ultimo["d"]:
                 ultimo.update(d=d, t=time.monotonic())
             return time.monotonic() - ultimo["t"] > 0.5

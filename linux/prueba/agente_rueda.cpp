@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "agent/nombres.h"
 #include "agente_prueba.h"
@@ -48,6 +49,10 @@ constexpr std::int32_t pagoSuave[] = {16, 11, 9, 6, 5, 3, 3, 2, 1, 1, 1, 1, 1};
 
 TEST_F(RuedaDeMuescas, UnaMuescaSalePocoAPocoEnTreceTramasDeUnSesentavoDeSegundo) {
   ASSERT_NO_FATAL_FAILURE(arrancar());
+  // La hora de antes de escribir la muesca, en el reloj de las fechas de las tramas leídas (el de
+  // por omisión de evdev, CLOCK_REALTIME).
+  timespec antes{};
+  ::clock_gettime(CLOCK_REALTIME, &antes);
   ASSERT_EQ(raton_->escribirTrama({{EV_REL, REL_WHEEL, 1}}), 0);
   auto tramas = tramasHasta(REL_WHEEL_HI_RES, 120);
   ASSERT_EQ(tramas.size(), std::size(pagoSuave));
@@ -64,17 +69,26 @@ TEST_F(RuedaDeMuescas, UnaMuescaSalePocoAPocoEnTreceTramasDeUnSesentavoDeSegundo
     EXPECT_FALSE(valorEn(tramas[i], EV_REL, REL_HWHEEL_HI_RES));
   }
   EXPECT_EQ(clasicas, 1);
-  // Una por tic del reloj de 1/60 s, ni juntas ni a ráfagas: tras la primera (al llegar la
-  // muesca), la k-ésima no sale antes de su tic, y todas en poco más de lo previsto. Un tic que
-  // llega tarde no retrasa los siguientes: la separación de dos seguidas no dice nada.
+  // Una por tic del reloj de 1/60 s, ni juntas ni a ráfagas: la k-ésima no sale antes de k tics
+  // desde que se escribió la muesca (el animador empieza al recibirla, y un reloj del núcleo nunca
+  // vence antes de su hora), y todas en poco más de lo previsto. La primera puede salir tarde (el
+  // invitado se para a ratos, más con los sanitizers): medir desde ella diría que las siguientes
+  // se adelantan, y un tic que llega tarde no retrasa los siguientes.
   constexpr double tic = 1000.0 / 60;
+  const double msMuesca =
+      static_cast<double>(antes.tv_sec) * 1e3 + static_cast<double>(antes.tv_nsec) / 1e6;
+  auto msDesdeLaMuesca = [&](const std::vector<input_event>& t) {
+    return static_cast<double>(t.at(0).input_event_sec) * 1e3 +
+           static_cast<double>(t.at(0).input_event_usec) / 1e3 - msMuesca;
+  };
   std::string horas;
-  for (const auto& t : tramas) horas += " " + std::to_string(msEntre(tramas.front(), t));
-  for (std::size_t k = 2; k < tramas.size(); ++k) {
-    EXPECT_GT(msEntre(tramas.front(), tramas[k]), static_cast<double>(k - 1) * tic)
-        << "la trama " << k << " salió antes de su tic; ms desde la primera:" << horas;
+  for (const auto& t : tramas) horas += " " + std::to_string(msDesdeLaMuesca(t));
+  for (std::size_t k = 1; k < tramas.size(); ++k) {
+    // Un milisegundo de holgura: la fecha de la trama es del núcleo, la de la muesca de aquí.
+    EXPECT_GT(msDesdeLaMuesca(tramas[k]), static_cast<double>(k) * tic - 1)
+        << "la trama " << k << " salió antes de su tic; ms desde la muesca:" << horas;
   }
-  EXPECT_LT(msEntre(tramas.front(), tramas.back()), 12 * tic * 3) << horas;
+  EXPECT_LT(msDesdeLaMuesca(tramas.back()), 12 * tic * 3) << horas;
 
   // libinput junta en silencio desde el reposo hasta 60, y después da cada trama.
   auto ruedas = eventosLibinput(*salida_.ratonLibinput, LIBINPUT_EVENT_POINTER_SCROLL_WHEEL, 11);
