@@ -61,9 +61,12 @@ GraficaMesa::GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* p
 // Sin verse no se arma nada: al verse se pinta, y entonces se rehace.
 void GraficaMesa::datosCambiados() {
   sucia_ = true;
-  if (espera_.isActive() || !isVisible()) return;
-  const double falta = ultimaImagen_ + segundosEntreImagenes - pared_();
-  espera_.start(falta > 0 ? static_cast<int>(std::ceil(falta * 1000)) : 0);
+  if (!isVisible()) return;
+  const double ahora = pared_();
+  if (!sucioDesde_) sucioDesde_ = ahora;
+  const double hora = std::min(ahora + segundosDeCalma, *sucioDesde_ + segundosSinPonerseAlDia);
+  // Volver a armarlo no despierta a nadie: sólo corre su hora.
+  espera_.start(std::max(0, static_cast<int>(std::ceil((hora - ahora) * 1000))));
 }
 
 void GraficaMesa::tocaImagen() {
@@ -121,7 +124,7 @@ void GraficaMesa::rehacer() {
                       static_cast<int>(std::ceil(lienzo_.alto * escala)));
   usarFamiliasDelSvg();
   sucia_ = false;
-  ultimaImagen_ = pared_();
+  sucioDesde_.reset();
   sitioPedido_ = size();
   escalaPedida_ = escala;
   if (enOtroHilo) {

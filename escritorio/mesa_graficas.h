@@ -31,7 +31,11 @@ class GraficaMesa : public QWidget {
   // Segundos de un reloj monótono de la pared, para espaciar las imágenes; las pruebas dan uno
   // propio. Vacío: el de verdad.
   using Pared = std::function<double()>;
-  static constexpr double segundosEntreImagenes = 0.25;
+  // La imagen se rehace cuando los datos se calman (tanto sin cambiar) o, si no paran, cuando la
+  // de ahora lleva tanto sin estar al día: rehacerla cuesta unos milisegundos de letra, y con la
+  // rueda suave los datos cambian sesenta veces por segundo.
+  static constexpr double segundosDeCalma = 0.15;
+  static constexpr double segundosSinPonerseAlDia = 1.0;
   static constexpr sesion::Lienzo lienzoMinimo{480, 250};
 
   GraficaMesa(const sesion::Graficas& graficas, Tipo tipo, QWidget* padre = nullptr,
@@ -39,9 +43,9 @@ class GraficaMesa : public QWidget {
   Tipo tipo() const { return tipo_; }
   QSize sizeHint() const override { return {420, 250}; }
 
-  // Los datos cambiaron: la imagen se rehace cuando toque (la décima de segundo después de la
-  // última), lo que cambie hasta entonces va en ella. Sólo entonces se arma el temporizador, y
-  // sólo si se ve: quieta o escondida, la gráfica no despierta a nadie.
+  // Los datos cambiaron: la imagen se rehace cuando toque (arriba), con lo que cambie hasta
+  // entonces. Sólo entonces se arma el temporizador, y sólo si se ve: quieta o escondida, la
+  // gráfica no despierta a nadie.
   void datosCambiados();
   // Pintar el SVG en un hilo de Qt (el programa) y no en el de la ventana (por omisión, las
   // pruebas): mientras, la ventana sigue atendiendo al reloj del mundo y pinta la imagen de antes.
@@ -78,7 +82,7 @@ class GraficaMesa : public QWidget {
   sesion::OpcionesCurva opciones_;
   sesion::Lienzo lienzo_;
   QTimer espera_;
-  double ultimaImagen_ = -1e300;
+  std::optional<double> sucioDesde_;  // el primer cambio que la imagen de ahora no lleva
   bool sucia_ = true;
   static void usarFamiliasDelSvg();
 

@@ -316,9 +316,8 @@ class GraficaSinPantalla : public ::testing::Test {
     campos_[plataforma::campoRuedaPuntos1] = -5;
     ahora_ += 1.0 / 60;
     graficas_.entregado({ahora_, plataforma::tipoRueda, 0, {0, 0}, campos_.data(), std::nullopt});
-    const bool armado = grafica_.imagenPendiente();
     grafica_.datosCambiados();
-    if (!armado && grafica_.imagenPendiente()) vence_ = pared_ + grafica_.esperaImagenMs() / 1000.0;
+    if (grafica_.imagenPendiente()) vence_ = pared_ + grafica_.esperaImagenMs() / 1000.0;
     QCoreApplication::sendPostedEvents();
   }
   // Lo que hace el temporizador a su hora, y el repintado que pide.
@@ -335,19 +334,21 @@ class GraficaSinPantalla : public ::testing::Test {
   std::array<std::int64_t, plataforma::numeroDeCampos> campos_{};
 };
 
-// Dos segundos de tics a sesenta por segundo rehacen la imagen una vez por cada
-// segundosEntreImagenes, no sesenta por segundo; entre medias se pinta la guardada. Al parar, la
-// última imagen es la de todos los datos, y después nada queda armado ni se rehace al pintar otra
-// vez.
-TEST_F(GraficaSinPantalla, SeRehaceAloMasUnaVezPorIntervalo) {
+// Dos segundos de tics a sesenta por segundo, sin parar, rehacen la imagen una vez por cada
+// segundosSinPonerseAlDia, no sesenta por segundo; entre medias se pinta la guardada. Al parar,
+// la última llega tras segundosDeCalma y es la de todos los datos, y después nada queda armado ni
+// se rehace al pintar otra vez.
+TEST_F(GraficaSinPantalla, SinCalmaSeRehaceUnaVezPorIntervaloYAlPararEnSeguida) {
+  using escritorio::GraficaMesa;
   const auto antes = grafica_.imagenesHechas();
   ASSERT_GE(antes, 1u);
   for (int i = 0; i < 120; ++i) tic();
   const auto hechas = grafica_.imagenesHechas() - antes;
-  const double intervalos = 2.0 / escritorio::GraficaMesa::segundosEntreImagenes;
-  EXPECT_LE(static_cast<double>(hechas), intervalos + 1);
-  EXPECT_GE(static_cast<double>(hechas), intervalos - 2)
-      << "con los datos cambiando, sigue al día en cada intervalo";
+  const double intervalos = 2.0 / GraficaMesa::segundosSinPonerseAlDia;
+  EXPECT_LE(static_cast<double>(hechas), intervalos);
+  EXPECT_GE(static_cast<double>(hechas), intervalos - 1)
+      << "con los datos cambiando sin parar, también se pone al día";
+  EXPECT_LE(vence_ - pared_, GraficaMesa::segundosDeCalma + 0.001) << "al parar, en seguida";
   ASSERT_TRUE(grafica_.imagenPendiente());
   vencer();
   EXPECT_EQ(grafica_.svg(), sesion::svgDesplazamiento(graficas_, grafica_.lienzo()));
