@@ -18,18 +18,13 @@
 #include "sesion/guion.h"
 #include "sesion/sesion.h"
 #include "soporte/documento_xml.h"
+#include "soporte/orden_guion.h"
 
 namespace {
 
 using plataforma::Valor;
 
-void orden(sesion::Sesion& s, const std::string& linea) {
-  std::istringstream entrada(linea + "\n");
-  sesion::LectorGuion lector(entrada, false);
-  const sesion::Orden* o = lector.siguiente();
-  ASSERT_NE(o, nullptr) << linea;
-  o->hacer(s);
-}
+using pruebas::orden;
 
 double salidaEn(const sesion::Curva& c, double entrada) {
   for (const auto& [e, s] : c) {

@@ -1,34 +1,13 @@
 #include "oyente.h"
 
-#include <fcntl.h>
 #include <libevdev/libevdev.h>
-#include <libinput.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 namespace muestra {
 
 namespace {
-
-int abrir(const char* ruta, int banderas, void*) {
-  const int fd = ::open(ruta, banderas | O_CLOEXEC);
-  return fd < 0 ? -errno : fd;
-}
-
-void cerrar(int fd, void*) {
-  ::close(fd);
-}
-
-const libinput_interface interfaz = {abrir, cerrar};
-
-void registrar(libinput*, libinput_log_priority, const char* formato, va_list argumentos) {
-  std::fputs("libinput: ", stderr);
-  std::vfprintf(stderr, formato, argumentos);
-}
 
 std::string nombre(std::uint32_t codigo) {
   const char* n = libevdev_event_code_get_name(EV_KEY, codigo);
@@ -94,79 +73,49 @@ std::string describir(const Visto& v) {
 
 std::unique_ptr<OyenteLibinput> OyenteLibinput::crear(const std::string& raton,
                                                       const std::string& teclado) {
-  std::unique_ptr<OyenteLibinput> o(new OyenteLibinput);
-  o->libinput_ = libinput_path_create_context(&interfaz, nullptr);
-  if (o->libinput_ == nullptr) return nullptr;
-  libinput_log_set_handler(o->libinput_, registrar);
-  libinput_device* r = libinput_path_add_device(o->libinput_, raton.c_str());
-  if (r == nullptr || libinput_path_add_device(o->libinput_, teclado.c_str()) == nullptr) {
+  auto l = prueba_linux::LectorLibinput::crear();
+  if (!l) return nullptr;
+  // El perfil plano sólo al ratón: el teclado no tiene aceleración que poner.
+  if (!l->agregar(raton) || !l->acelerarPlano() || !l->agregar(teclado)) {
     std::fprintf(stderr, "libinput no acepta %s o %s\n", raton.c_str(), teclado.c_str());
     return nullptr;
   }
-  libinput_device_config_accel_set_profile(r, LIBINPUT_CONFIG_ACCEL_PROFILE_FLAT);
+  std::unique_ptr<OyenteLibinput> o(new OyenteLibinput(std::move(l)));
   std::vector<Visto> altas;
   o->leer(altas);
   return o;
 }
 
-OyenteLibinput::~OyenteLibinput() {
-  if (libinput_ != nullptr) libinput_unref(libinput_);
-}
-
-int OyenteLibinput::fd() const {
-  return libinput_get_fd(libinput_);
-}
-
 void OyenteLibinput::leer(std::vector<Visto>& a) {
-  libinput_dispatch(libinput_);
-  while (libinput_event* e = libinput_get_event(libinput_)) {
+  using prueba_linux::Plazo;
+  while (auto e = lector_->siguiente(Plazo{0})) {
     Visto v;
-    bool cuenta = true;
-    switch (libinput_event_get_type(e)) {
-      case LIBINPUT_EVENT_POINTER_MOTION: {
-        libinput_event_pointer* p = libinput_event_get_pointer_event(e);
+    v.us = static_cast<std::int64_t>(e->tiempoUs);
+    switch (e->tipo) {
+      case LIBINPUT_EVENT_POINTER_MOTION:
         v.que = Visto::Que::movimiento;
-        v.us = static_cast<std::int64_t>(libinput_event_pointer_get_time_usec(p));
-        v.dx = libinput_event_pointer_get_dx(p);
-        v.dy = libinput_event_pointer_get_dy(p);
+        v.dx = e->dx;
+        v.dy = e->dy;
         break;
-      }
-      case LIBINPUT_EVENT_POINTER_BUTTON: {
-        libinput_event_pointer* p = libinput_event_get_pointer_event(e);
+      case LIBINPUT_EVENT_POINTER_BUTTON:
         v.que = Visto::Que::boton;
-        v.us = static_cast<std::int64_t>(libinput_event_pointer_get_time_usec(p));
-        v.codigo = libinput_event_pointer_get_button(p);
-        v.pulsado = libinput_event_pointer_get_button_state(p) == LIBINPUT_BUTTON_STATE_PRESSED;
+        v.codigo = e->boton;
+        v.pulsado = e->pulsado;
         break;
-      }
-      case LIBINPUT_EVENT_POINTER_SCROLL_WHEEL: {
-        libinput_event_pointer* p = libinput_event_get_pointer_event(e);
+      case LIBINPUT_EVENT_POINTER_SCROLL_WHEEL:
         v.que = Visto::Que::rueda;
-        v.us = static_cast<std::int64_t>(libinput_event_pointer_get_time_usec(p));
-        if (libinput_event_pointer_has_axis(p, LIBINPUT_POINTER_AXIS_SCROLL_VERTICAL)) {
-          v.v120V = libinput_event_pointer_get_scroll_value_v120(
-              p, LIBINPUT_POINTER_AXIS_SCROLL_VERTICAL);
-        }
-        if (libinput_event_pointer_has_axis(p, LIBINPUT_POINTER_AXIS_SCROLL_HORIZONTAL)) {
-          v.v120H = libinput_event_pointer_get_scroll_value_v120(
-              p, LIBINPUT_POINTER_AXIS_SCROLL_HORIZONTAL);
-        }
+        v.v120V = e->v120Vertical;
+        v.v120H = e->v120Horizontal;
         break;
-      }
-      case LIBINPUT_EVENT_KEYBOARD_KEY: {
-        libinput_event_keyboard* k = libinput_event_get_keyboard_event(e);
+      case LIBINPUT_EVENT_KEYBOARD_KEY:
         v.que = Visto::Que::tecla;
-        v.us = static_cast<std::int64_t>(libinput_event_keyboard_get_time_usec(k));
-        v.codigo = libinput_event_keyboard_get_key(k);
-        v.pulsado = libinput_event_keyboard_get_key_state(k) == LIBINPUT_KEY_STATE_PRESSED;
+        v.codigo = e->tecla;
+        v.pulsado = e->teclaPulsada;
         break;
-      }
       default:
-        cuenta = false;
-        break;
+        continue;
     }
-    libinput_event_destroy(e);
-    if (cuenta) a.push_back(v);
+    a.push_back(v);
   }
 }
 

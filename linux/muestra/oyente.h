@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct libinput;
+#include "lector_libinput.h"
 
 namespace muestra {
 
@@ -31,18 +31,18 @@ class OyenteLibinput {
   // libinput no acepta alguno.
   static std::unique_ptr<OyenteLibinput> crear(const std::string& raton,
                                                const std::string& teclado);
-  ~OyenteLibinput();
   OyenteLibinput(const OyenteLibinput&) = delete;
   OyenteLibinput& operator=(const OyenteLibinput&) = delete;
 
-  int fd() const;
+  int fd() const { return lector_->fd(); }
   // Lo que haya, sin esperar; los eventos de otras clases (altas de dispositivos, el eje antiguo
   // de la rueda que libinput da además del de v120) no se cuentan.
   void leer(std::vector<Visto>& a);
 
  private:
-  OyenteLibinput() = default;
-  libinput* libinput_ = nullptr;
+  explicit OyenteLibinput(std::unique_ptr<prueba_linux::LectorLibinput> l)
+      : lector_(std::move(l)) {}
+  std::unique_ptr<prueba_linux::LectorLibinput> lector_;
 };
 
 }  // namespace muestra

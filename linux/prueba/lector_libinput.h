@@ -58,6 +58,8 @@ class LectorLibinput {
   const std::vector<EventoLibinput>& pasados() const { return pasados_; }
   // Descarta lo que haya ya en cola, sin esperar.
   void vaciar();
+  // Para esperar con poll junto a otros descriptores (siguiente(Plazo{0}) lee lo que haya).
+  int fd() const { return libinput_get_fd(libinput_); }
 
  private:
   LectorLibinput() = default;

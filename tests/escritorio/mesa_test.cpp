@@ -30,20 +30,14 @@
 #include "mundo/usuario.h"
 #include "sesion/guion.h"
 #include "sesion/sesion.h"
+#include "tests/soporte/orden_guion.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Una línea de guion sobre los controles del panel, como la haría el usuario.
-void orden(sesion::Sesion& s, const std::string& linea) {
-  std::istringstream entrada(linea + "\n");
-  sesion::LectorGuion lector(entrada, false);
-  const sesion::Orden* o = lector.siguiente();
-  ASSERT_NE(o, nullptr) << linea;
-  o->hacer(s);
-}
+using pruebas::orden;
 
 class MesaSinPantalla : public ::testing::Test {
  protected:
