@@ -52,11 +52,17 @@ QFont letraDelPanel(double tamano, bool negrita) {
   return f;
 }
 
-Espejo::Espejo(sesion::Sesion& sesion, QWidget* lienzo)
-    : sesion_(sesion),
+Espejo::Espejo(std::unique_ptr<AnfitrionDelPanel> propio, QWidget* lienzo)
+    : Espejo(*propio, lienzo) {
+  propio_ = std::move(propio);
+}
+
+Espejo::Espejo(AnfitrionDelPanel& anfitrion, QWidget* lienzo, TraducirTecla traducir)
+    : anfitrion_(anfitrion),
+      traducir_(traducir ? std::move(traducir) : TraducirTecla(eventoTecla)),
       lienzo_(lienzo),
-      panel_(sesion.panel()),
-      carga_(sesion.anfitrion().vistasPedidas()) {
+      panel_(anfitrion.panel()),
+      carga_(anfitrion.vistasPedidas()) {
   lienzo->installEventFilter(this);
   // Un clic en el fondo del panel le da el teclado, como a su ventana en el sistema.
   if (lienzo->focusPolicy() == Qt::NoFocus) lienzo->setFocusPolicy(Qt::ClickFocus);
@@ -144,7 +150,7 @@ void Espejo::conectarDeslizador(Reflejo& r) {
 void Espejo::actuar(const std::function<void(ui::PanelPreferencias&)>& f) {
   if (!vigente()) return refrescar();
   QPointer<Espejo> yo(this);
-  sesion_.enPanel(f);
+  anfitrion_.enPanel(f);
   // El panel de abrir corre modal dentro de la acción: quien tiene la ventana pudo irse.
   if (!yo) return;
   refrescar();
@@ -152,8 +158,8 @@ void Espejo::actuar(const std::function<void(ui::PanelPreferencias&)>& f) {
 }
 
 bool Espejo::vigente() const {
-  return panel_ != nullptr && lienzo_ && sesion_.panel() == panel_ &&
-         sesion_.anfitrion().vistasPedidas() == carga_;
+  return panel_ != nullptr && lienzo_ && anfitrion_.panel() == panel_ &&
+         anfitrion_.vistasPedidas() == carga_;
 }
 
 void Espejo::refrescar() {
@@ -228,7 +234,7 @@ bool Espejo::tecla(QEvent* evento) {
     return true;
   }
   if (evento->type() == QEvent::KeyPress) {
-    if (auto e = eventoTecla(static_cast<const QKeyEvent&>(*evento))) {
+    if (auto e = traducir_(static_cast<const QKeyEvent&>(*evento))) {
       actuar([&e](ui::PanelPreferencias& p) { sim::teclear(*p.ventana(), *e); });
     }
   }

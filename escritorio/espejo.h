@@ -1,17 +1,19 @@
 // El espejo del panel: widgets de Qt de verdad que copian el modelo de vistas del panel cargado
-// en la sesión, y llevan lo que hace la persona (clics, arrastres, menús, teclas, respuestas a
-// la hoja) por las mismas acciones del usuario simulado que usan los guiones y las pruebas.
+// por su anfitrión (el de la sesión simulada o el programa de ajustes de Linux), y llevan lo que
+// hace la persona (clics, arrastres, menús, teclas, respuestas a la hoja) por las mismas acciones
+// del usuario que usan los guiones y las pruebas.
 //
 //   modelo -> widgets: refrescar() compara cada vista con su widget y cambia sólo lo distinto,
 //                      sin mandar las señales de usuario de los widgets.
-//   widgets -> modelo: cada acción de la persona corre en el proceso del anfitrión
-//                      (Sesion::enPanel), luego se refresca y se avisa con tocado().
+//   widgets -> modelo: cada acción de la persona corre donde corre el panel
+//                      (AnfitrionDelPanel::enPanel), luego se refresca y se avisa con tocado().
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +26,30 @@
 #include <QWidget>
 
 #include "plataforma/ui.h"
-#include "sesion/sesion.h"
+
+class QKeyEvent;
+
+namespace sesion {
+class Sesion;
+}
 
 namespace escritorio {
+
+// Quien tiene el panel que el espejo copia.
+class AnfitrionDelPanel {
+ public:
+  virtual ~AnfitrionDelPanel() = default;
+  // El panel cargado, o nulo.
+  virtual plataforma::ui::PanelPreferencias* panel() const = 0;
+  // Las veces que el anfitrión ha pedido la vista principal: otra carga es otro modelo.
+  virtual int vistasPedidas() const = 0;
+  // Corre f con el panel allí donde corre el panel (su proceso, su bucle).
+  virtual void enPanel(const std::function<void(plataforma::ui::PanelPreferencias&)>& f) = 0;
+};
+
+// Una pulsación de Qt como la daría el sistema del panel; nada si no tiene equivalente.
+using TraducirTecla =
+    std::function<std::optional<plataforma::ui::EventoTecla>(const QKeyEvent& e)>;
 
 class Hoja;
 struct Reflejo;
@@ -43,8 +66,11 @@ QString cargarLetra(const QStringList& archivos, const QString& familia);
 class Espejo : public QObject {
   Q_OBJECT
  public:
-  // Hace los widgets de la vista principal del panel de la sesión dentro de lienzo (del tamaño
-  // de la vista). lienzo ha de estar en una ventana: las hojas se abren sobre ella.
+  // Hace los widgets de la vista principal del panel del anfitrión dentro de lienzo (del tamaño
+  // de la vista). lienzo ha de estar en una ventana: las hojas se abren sobre ella. Las teclas,
+  // por traducir (sin él, las de un teclado de PC como las de uno de Mac: eventoTecla).
+  Espejo(AnfitrionDelPanel& anfitrion, QWidget* lienzo, TraducirTecla traducir = {});
+  // El de la sesión simulada (espejo_sesion.cpp).
   Espejo(sesion::Sesion& sesion, QWidget* lienzo);
   ~Espejo() override;
 
@@ -78,7 +104,11 @@ class Espejo : public QObject {
   void cerrarHoja();
   void responderHoja(int indice);
 
-  sesion::Sesion& sesion_;
+  Espejo(std::unique_ptr<AnfitrionDelPanel> propio, QWidget* lienzo);
+
+  std::unique_ptr<AnfitrionDelPanel> propio_;  // el de la sesión, si lo hizo el espejo
+  AnfitrionDelPanel& anfitrion_;
+  TraducirTecla traducir_;
   QPointer<QWidget> lienzo_;
   const plataforma::ui::PanelPreferencias* panel_;
   int carga_;  // las vistas pedidas por el anfitrión al hacer el espejo

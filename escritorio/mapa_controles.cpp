@@ -8,8 +8,6 @@
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
-#include "sesion/graficas.h"
-
 namespace escritorio {
 
 namespace {
@@ -61,7 +59,7 @@ bool MapaControles::actualizar(const std::vector<Control>& controles) {
   std::string nuevo = textoMapa(controles);
   if (nuevo == ultimo_) return true;
   // Se escribe al lado y se cambia de nombre: quien lo lee nunca ve uno a medias.
-  if (!sesion::guardarTexto(ruta_, nuevo)) return false;
+  if (!escribir_(ruta_, nuevo)) return false;
   ultimo_ = std::move(nuevo);
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,10 @@ namespace escritorio {
 
 class MapaControles {
  public:
-  explicit MapaControles(std::string ruta) : ruta_(std::move(ruta)) {}
+  // Escribe un archivo entero o nada (al lado y con cambio de nombre); false si no pudo.
+  using Escribir = std::function<bool(const std::string& ruta, const std::string& texto)>;
+  MapaControles(std::string ruta, Escribir escribir)
+      : ruta_(std::move(ruta)), escribir_(std::move(escribir)) {}
 
   struct Control {
     std::string identificador;
@@ -27,6 +31,7 @@ class MapaControles {
 
  private:
   std::string ruta_;
+  Escribir escribir_;
   std::string ultimo_;
 };
 

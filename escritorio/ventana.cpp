@@ -30,6 +30,7 @@
 #include "escritorio/mundo_panel.h"
 #include "escritorio/ordenes_mundo.h"
 #include "espejo.h"
+#include "sesion/graficas.h"
 #include "panel_abrir.h"
 #include "sesion/sesion.h"
 
@@ -41,7 +42,13 @@ Ventana::Ventana(Opciones opciones, Reloj::Pared pared, QWidget* padre)
       pared_(std::move(pared)),
       reloj_(std::make_unique<Reloj>(pared_)) {
   construir();
-  if (!opciones_.controles.empty()) mapa_ = std::make_unique<MapaControles>(opciones_.controles);
+  if (!opciones_.controles.empty()) {
+    mapa_ = std::make_unique<MapaControles>(
+        opciones_.controles,
+        [](const std::string& ruta, const std::string& texto) {
+          return sesion::guardarTexto(ruta, texto);
+        });
+  }
   if (!opciones_.lineaDeTiempo.empty() && !lineaTiempo_->copiarA(opciones_.lineaDeTiempo)) {
     std::fprintf(stderr, "vadrilo-escritorio: no se puede escribir la línea de tiempo en %s\n",
                  opciones_.lineaDeTiempo.c_str());

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "agent/nombres.h"
+#include "pane/palabras.h"
 #include "pane/vadrilo_pane.h"
 #include "plataforma/archivos.h"
 #include "plataforma/avisos.h"
@@ -83,7 +84,8 @@ std::string VadriloPane::appAgente() const {
 }
 
 std::string VadriloPane::rutaLaunchAgent() const {
-  return plataforma::carpetaHome() + "/Library/LaunchAgents/" + etiquetaTrabajo() + ".plist";
+  return plataforma::carpetaHome() + "/" + enSistema("Library/LaunchAgents") + "/" +
+         etiquetaTrabajo() + ".plist";
 }
 
 namespace {
@@ -125,7 +127,7 @@ bool VadriloPane::asegurarAgente() {
   if (int pid = pidAgente(); pid != 0) plataforma::mandarSenal(pid, 15);
   plataforma::crearCarpeta(carpetaDe(ruta));
   if (!plataforma::escribirDiccionarioAtomico(ruta, esperada)) {
-    estado->ponerTexto("No se pudo escribir el LaunchAgent en ~/Library/LaunchAgents.");
+    estado->ponerTexto(enSistema("No se pudo escribir el LaunchAgent en ~/Library/LaunchAgents."));
     fallaEscritura = true;
     return false;
   }
@@ -204,8 +206,8 @@ void VadriloPane::pong(const std::string* objeto) {
     return;
   }
   estado->ponerTexto(
-      "El agente funciona, pero falta «Permitir acceso para dispositivos de ayuda» (Acceso "
-      "Universal).");
+      enSistema("El agente funciona, pero falta «Permitir acceso para dispositivos de ayuda» "
+                "(Acceso Universal)."));
 }
 
 void VadriloPane::sinRespuesta(ui::Objeto*) {

@@ -1,6 +1,7 @@
 // Desinstalar: se pregunta en una hoja (lo prudente, "Cancelar", primero y por defecto); si se
 // confirma, el puntero vuelve al sistema, el agente se para y se quita de launchd y de los
 // ítems de inicio, y el panel se va a la Papelera. Las preferencias se quedan.
+#include "pane/palabras.h"
 #include "pane/vadrilo_pane.h"
 #include "plataforma/archivos.h"
 
@@ -30,8 +31,8 @@ void VadriloPane::desinstalar(ui::Objeto*) {
   auto a = std::make_unique<ui::Alerta>();
   a->ponerMensaje("¿Desinstalar Vadrilo?");
   a->ponerInformativo(
-      "Se para el agente y el panel va a la Papelera (tus ajustes se quedan). Después cierra "
-      "Preferencias del Sistema.");
+      enSistema("Se para el agente y el panel va a la Papelera (tus ajustes se quedan). Después "
+                "cierra Preferencias del Sistema."));
   a->agregarBoton("Cancelar");
   a->agregarBoton("Desinstalar");
   ui::Alerta::mostrarComoHoja(std::move(a), *ventana(), this,
@@ -64,9 +65,9 @@ void VadriloPane::acabarDesinstalacion(ui::Objeto*) {
   plataforma::Arreglo items = itemsDeInicio();
   if (quitarItemsVadrilo(items, nullptr)) guardarItems(items);
   if (int pid = pidAgente(); pid != 0) plataforma::mandarSenal(pid, 15);
-  estado->ponerTexto(aLaPapelera(paquete)
-                         ? "Desinstalado: cierra Preferencias del Sistema."
-                         : "Agente parado. Quita el panel a mano (clic derecho → Eliminar).");
+  estado->ponerTexto(enSistema(
+      aLaPapelera(paquete) ? "Desinstalado: cierra Preferencias del Sistema."
+                           : "Agente parado. Quita el panel a mano (clic derecho → Eliminar)."));
 }
 
 }  // namespace panel

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "agent/nombres.h"
+#include "pane/palabras.h"
 #include "pane/vadrilo_pane.h"
 #include "plataforma/avisos.h"
 #include "plataforma/preferencias.h"
@@ -179,7 +180,7 @@ void VadriloPane::restablecer(ui::Objeto*) {
   curva->ponerEstado(0);
   cambio(nullptr);
   guardarCambios(this);
-  estado->ponerTexto("Puntero restablecido: manda otra vez el panel Teclado y ratón.");
+  estado->ponerTexto(enSistema("Puntero restablecido: manda otra vez el panel Teclado y ratón."));
 }
 
 void VadriloPane::deshecho() {

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "agent/nombres.h"
+#include "pane/palabras.h"
 #include "pane/vadrilo_pane.h"
 
 namespace panel {
@@ -174,9 +175,9 @@ namespace {
 ui::Vista* hacer(VadriloPane& p, const Fila& f) {
   switch (f.clase) {
     case Clase::etiqueta:
-      return p.etiqueta(f.texto, f.marco);
+      return p.etiqueta(enSistema(f.texto), f.marco);
     case Clase::casilla:
-      return p.casilla(f.texto, f.marco);
+      return p.casilla(enSistema(f.texto), f.marco);
     case Clase::deslizador:
       return p.deslizador(f.marco, f.rango->minimo, f.rango->maximo);
     case Clase::emergenteModo: {
@@ -190,7 +191,7 @@ ui::Vista* hacer(VadriloPane& p, const Fila& f) {
     case Clase::pulsador: {
       auto b = std::make_unique<ui::Boton>(f.marco);
       b->ponerBisel(ui::Boton::Bisel::redondeado);
-      b->ponerTitulo(f.texto);
+      b->ponerTitulo(enSistema(f.texto));
       b->ponerObjetivo(&p);
       b->ponerAccion(f.accion);
       return p.mainView()->agregar(std::move(b));
@@ -227,7 +228,7 @@ std::unique_ptr<ui::Emergente> menuAcciones(VadriloPane& p, int n, Marco marco) 
     if (c == separador) {
       m->agregarSeparador();
     } else {
-      m->agregarItem(titulosAccion[c]);
+      m->agregarItem(enSistema(titulosAccion[c]));
       m->ponerEtiquetaUltimo(c);
     }
   }

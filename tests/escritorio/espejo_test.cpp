@@ -34,6 +34,7 @@
 #include "escritorio/espejo.h"
 #include "escritorio/hoja.h"
 #include "escritorio/panel_abrir.h"
+#include "sesion/sesion.h"
 #include "escritorio/teclas.h"
 #include "mundo/listas.h"
 #include "mundo/usuario.h"

@@ -38,4 +38,9 @@ int abrirUrl(const UrlArchivo& url);
 // El código del sistema para "el archivo no existe".
 inline constexpr int errorArchivoNoEncontrado = -43;
 
+// Qué sistema hay debajo: los textos que nombran sus sitios (sus ajustes, sus permisos, la
+// carpeta de sus trabajos) se dicen con sus palabras.
+enum class FamiliaSistema { macOSX, gnuLinux };
+FamiliaSistema familiaSistema();
+
 }  // namespace plataforma

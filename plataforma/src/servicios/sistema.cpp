@@ -27,6 +27,10 @@ bool esAplicacion(const std::string& ruta) {
 
 }  // namespace
 
+FamiliaSistema familiaSistema() {
+  return FamiliaSistema::macOSX;
+}
+
 void* buscarFuncion(const char* nombre) {
   auto& m = interno::mundo();
   ++m.alrededor.busquedasFunciones;
