@@ -48,8 +48,7 @@ class AnfitrionDelPanel {
 };
 
 // Una pulsación de Qt como la daría el sistema del panel; nada si no tiene equivalente.
-using TraducirTecla =
-    std::function<std::optional<plataforma::ui::EventoTecla>(const QKeyEvent& e)>;
+using TraducirTecla = std::function<std::optional<plataforma::ui::EventoTecla>(const QKeyEvent& e)>;
 
 class Hoja;
 struct Reflejo;

@@ -30,8 +30,8 @@
 #include "escritorio/mundo_panel.h"
 #include "escritorio/ordenes_mundo.h"
 #include "espejo.h"
-#include "sesion/graficas.h"
 #include "panel_abrir.h"
+#include "sesion/graficas.h"
 #include "sesion/sesion.h"
 
 namespace escritorio {
@@ -43,11 +43,10 @@ Ventana::Ventana(Opciones opciones, Reloj::Pared pared, QWidget* padre)
       reloj_(std::make_unique<Reloj>(pared_)) {
   construir();
   if (!opciones_.controles.empty()) {
-    mapa_ = std::make_unique<MapaControles>(
-        opciones_.controles,
-        [](const std::string& ruta, const std::string& texto) {
-          return sesion::guardarTexto(ruta, texto);
-        });
+    mapa_ = std::make_unique<MapaControles>(opciones_.controles,
+                                            [](const std::string& ruta, const std::string& texto) {
+                                              return sesion::guardarTexto(ruta, texto);
+                                            });
   }
   if (!opciones_.lineaDeTiempo.empty() && !lineaTiempo_->copiarA(opciones_.lineaDeTiempo)) {
     std::fprintf(stderr, "vadrilo-escritorio: no se puede escribir la línea de tiempo en %s\n",

@@ -1,8 +1,12 @@
-// vadrilo-agente [PAQUETE]: el agente de siempre sobre Linux de verdad. Carga del paquete del
-// panel (Vadrilo.prefPane) el módulo del agente, el mismo objeto que el mundo simulado carga, y
-// entra en su main. El paquete: el argumento, si no $VADRILO_PAQUETE, si no el instalado junto a
-// este programa (<prefijo>/lib/vadrilo/Vadrilo.prefPane) o, corrido desde la compilación, el de
-// la compilación.
+// vadrilo-agente [PAQUETE | PROGRAMA [ARGUMENTOS...]]: el agente de siempre sobre Linux de verdad.
+// Carga del paquete del panel (Vadrilo.prefPane) el módulo del agente, el mismo objeto que el
+// mundo simulado carga, y entra en su main. El paquete: el argumento, si no $VADRILO_PAQUETE, si
+// no el instalado junto a este programa (<prefijo>/lib/vadrilo/Vadrilo.prefPane) o, corrido
+// desde la compilación, el de la compilación.
+//
+// O el programa de un paquete de aplicación (un archivo de X.app/Contents/MacOS), el que nombra
+// la lista del trabajo de launchd que escribe el panel: se carga ese módulo, el paquete cargado
+// es X.app y su main recibe los argumentos que siguen.
 //
 // El módulo pide libplataforma.so, y esta biblioteca, la de Linux, tiene el mismo soname que la
 // del mundo simulado: el cargador, al ver ese soname ya cargado, no busca otra (ni por el RUNPATH
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "anfitrion.h"
 #include "plataforma/archivos.h"
@@ -57,11 +62,25 @@ fs::path paqueteJuntoAlPrograma() {
 }
 
 fs::path elegirPaquete(int argc, char** argv) {
-  if (argc > 2) fallar("uso: vadrilo-agente [PAQUETE]");
+  if (argc > 2) fallar("uso: vadrilo-agente [PAQUETE | PROGRAMA [ARGUMENTOS...]]");
   if (argc == 2) return argv[1];
   const char* entorno = std::getenv("VADRILO_PAQUETE");
   if (entorno != nullptr && entorno[0] != '\0') return entorno;
   return paqueteJuntoAlPrograma();
+}
+
+// Un archivo normal de X.app/Contents/MacOS: el paquete de aplicación X.app; nada si no lo es.
+std::optional<fs::path> appDelPrograma(const fs::path& ruta) {
+  std::error_code ec;
+  if (!fs::is_regular_file(ruta, ec)) return std::nullopt;
+  const fs::path macos = ruta.parent_path();
+  const fs::path contents = macos.parent_path();
+  const fs::path app = contents.parent_path();
+  if (macos.filename() != "MacOS" || contents.filename() != "Contents" ||
+      app.extension() != ".app") {
+    return std::nullopt;
+  }
+  return app;
 }
 
 // CFBundleExecutable ha de ser un nombre de archivo suelto, dentro de Contents/MacOS.
@@ -80,25 +99,46 @@ std::string ejecutableDelAgente(const fs::path& app) {
   return *nombre;
 }
 
-}  // namespace
+// Lo que se carga: el módulo, el paquete que lo lleva y los argumentos de su main (el primero,
+// el módulo).
+struct Carga {
+  std::string modulo;
+  fs::path paquete;
+  std::vector<std::string> argumentos;
+};
 
-int main(int argc, char** argv) {
+Carga elegirCarga(int argc, char** argv) {
   std::error_code ec;
+  if (argc >= 2) {
+    const fs::path programa = fs::absolute(argv[1], ec).lexically_normal();
+    if (std::optional<fs::path> app = appDelPrograma(programa); !ec && app) {
+      Carga c{programa.string(), *app, {programa.string()}};
+      c.argumentos.insert(c.argumentos.end(), argv + 2, argv + argc);
+      return c;
+    }
+  }
   const fs::path paquete = fs::absolute(elegirPaquete(argc, argv), ec).lexically_normal();
   if (ec || !fs::is_directory(paquete, ec)) fallar("no hay paquete en " + paquete.string());
   const fs::path app = paquete / "Contents" / "Resources" / "VadriloAgent.app";
-  const std::string nombre = ejecutableDelAgente(app);
-  const std::string modulo = (app / "Contents" / "MacOS" / nombre).string();
+  const std::string modulo = (app / "Contents" / "MacOS" / ejecutableDelAgente(app)).string();
+  return Carga{modulo, paquete, {modulo}};
+}
 
-  void* m = ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+}  // namespace
+
+int main(int argc, char** argv) {
+  Carga c = elegirCarga(argc, argv);
+  void* m = ::dlopen(c.modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (m == nullptr) fallar(std::string("no se puede cargar el agente: ") + ::dlerror());
   auto entrada = reinterpret_cast<MainAgente>(::dlsym(m, "main"));
-  if (entrada == nullptr) fallar(modulo + " no tiene main");
+  if (entrada == nullptr) fallar(c.modulo + " no tiene main");
 
   // El panel busca al agente por su nombre de orden entre los procesos del usuario.
+  const std::string nombre = fs::path(c.modulo).filename().string();
   ::prctl(PR_SET_NAME, nombre.c_str(), 0, 0, 0);
-  plataforma::anfitrion::ponerPaqueteCargado(paquete.string());
-  std::string ruta = modulo;
-  char* argumentos[] = {ruta.data(), nullptr};
-  return entrada(1, argumentos);
+  plataforma::anfitrion::ponerPaqueteCargado(c.paquete.string());
+  std::vector<char*> argumentos;
+  for (std::string& a : c.argumentos) argumentos.push_back(a.data());
+  argumentos.push_back(nullptr);
+  return entrada(static_cast<int>(c.argumentos.size()), argumentos.data());
 }

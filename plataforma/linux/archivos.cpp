@@ -1,6 +1,7 @@
 // Los servicios de archivos, tareas, procesos, señales y espacio de trabajo en Linux: la carpeta
-// del usuario, el paquete que cargó el anfitrión, las listas de propiedades comunes, posix_spawn,
-// /proc, kill y la Papelera de freedesktop.org.
+// del usuario, el paquete que cargó el anfitrión, las listas de propiedades comunes, posix_spawn
+// (menos /bin/launchctl, que se traduce: trabajos.h), /proc, kill y la Papelera de
+// freedesktop.org.
 #include "plataforma/archivos.h"
 
 #include <dirent.h>
@@ -25,6 +26,7 @@
 #include "carpetas.h"
 #include "lanzar.h"
 #include "plataforma/sistema.h"
+#include "trabajos.h"
 
 namespace plataforma {
 
@@ -248,6 +250,8 @@ bool escribirDiccionarioAtomico(const std::string& ruta, const Diccionario& d) {
 }
 
 int ejecutarTarea(const std::string& ruta, const std::vector<std::string>& argumentos) {
+  // launchd no está: su orden se traduce al gestor de servicios de la sesión.
+  if (ruta == "/bin/launchctl") return interno::correrLaunchctl(argumentos);
   pid_t pid = 0;
   if (int r = interno::lanzarPrograma(ruta, argumentos, false, pid); r != 0) {
     throw ExcepcionToolkit("no se pudo lanzar la tarea " + ruta + ": " + std::strerror(r));

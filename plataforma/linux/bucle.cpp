@@ -1,7 +1,8 @@
 // El bucle de ejecución en Linux: un hilo sobre epoll. Cada reloj es un timerfd con fecha
 // absoluta del reloj monotónico; las señales de fin llegan por un signalfd. Esperar no tiene
 // plazo: un bucle sin nada que hacer no se despierta nunca, y un reloj dormido (su fecha a 1e9 s)
-// es un timerfd armado que no vence.
+// es un timerfd armado que no vence. Corre solo (correrBucle) o a vueltas dentro del bucle de
+// otro programa (atenderBucle, con el descriptor de epoll en el suyo).
 #include "bucle.h"
 
 #include <signal.h>
@@ -20,7 +21,9 @@
 #include <memory>
 #include <vector>
 
+#include "anfitrion.h"
 #include "despertares.h"
+#include "modal.h"
 #include "plataforma/bucle.h"
 
 namespace plataforma::interno {
@@ -71,6 +74,9 @@ struct Bucle {
   std::vector<Tarea> alFin;
   bool terminado = false;  // los alFin ya corrieron
   bool salir = false;      // correrBucle vuelve tras la llamada en curso
+  // Dentro de una vuelta (correrBucle, atenderBucle) o de una ejecución modal: atenderBucle no
+  // atiende nada, para que ninguna llamada corra dentro de otra.
+  int dentro = 0;
   std::uint64_t despertares = 0;
   std::uint64_t armados = 0;  // para el orden de relojes que vencen a la vez
 };
@@ -344,7 +350,45 @@ int ordenar(const Bucle& b, const epoll_event* listos, int n, Listo* salida) {
   return m;
 }
 
+constexpr int maximoListos = 64;
+
+// Una vuelta tras una espera: cada listo en su orden, con lo pendiente tras cada llamada, hasta
+// una señal de fin.
+void atender(Bucle& b, const epoll_event* listos, int n) {
+  ++b.despertares;
+  Listo orden[maximoListos];
+  int m = ordenar(b, listos, n, orden);
+  for (int i = 0; i < m && !b.salir; ++i) {
+    const Listo& l = orden[i];
+    // Una llamada anterior de esta vuelta pudo dejar de vigilarlo (o cerrarlo y abrir otro).
+    const Vigilado& v = b.vigilados[static_cast<std::size_t>(l.fd)];
+    if (!v.activo || v.generacion != l.generacion) continue;
+    v.alListo(l.fd, l.eventos, v.datos);
+    correrPendientes(b);
+  }
+}
+
+// Mientras vive, se está dentro del bucle; también si una llamada lanza.
+class Dentro {
+ public:
+  explicit Dentro(Bucle& b) : b_(b) { ++b_.dentro; }
+  ~Dentro() { --b_.dentro; }
+  Dentro(const Dentro&) = delete;
+  Dentro& operator=(const Dentro&) = delete;
+
+ private:
+  Bucle& b_;
+};
+
 }  // namespace
+
+EjecucionModal::EjecucionModal() {
+  ++bucle().dentro;
+}
+
+EjecucionModal::~EjecucionModal() {
+  --bucle().dentro;
+}
 
 }  // namespace plataforma::interno
 
@@ -385,30 +429,50 @@ void agregarAlBucle(const Reloj& reloj) {
 
 void correrBucle() {
   Bucle& b = interno::bucle();
+  interno::Dentro dentro(b);
   b.salir = false;
   // La primera vuelta: lo pedido antes de correr el bucle.
   interno::correrPendientes(b);
-  constexpr int maximo = 64;
-  epoll_event listos[maximo];
-  interno::Listo orden[maximo];
+  epoll_event listos[interno::maximoListos];
   while (!b.salir) {
-    int n = ::epoll_wait(b.epoll, listos, maximo, -1);
+    int n = ::epoll_wait(b.epoll, listos, interno::maximoListos, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       interno::fallar("epoll_wait");
     }
-    ++b.despertares;
-    int m = interno::ordenar(b, listos, n, orden);
-    for (int i = 0; i < m && !b.salir; ++i) {
-      const interno::Listo& l = orden[i];
-      // Una llamada anterior de esta vuelta pudo dejar de vigilarlo (o cerrarlo y abrir otro).
-      const interno::Vigilado& v = b.vigilados[static_cast<std::size_t>(l.fd)];
-      if (!v.activo || v.generacion != l.generacion) continue;
-      v.alListo(l.fd, l.eventos, v.datos);
-      interno::correrPendientes(b);
-    }
+    interno::atender(b, listos, n);
   }
   b.salir = false;
 }
+
+namespace anfitrion {
+
+int descriptorDelBucle() {
+  return interno::bucle().epoll;
+}
+
+void atenderBucle() {
+  Bucle& b = interno::bucle();
+  if (b.dentro > 0) return;  // lo que esté listo seguirá listo al acabar la llamada en curso
+  interno::Dentro dentro(b);
+  b.salir = false;
+  // Lo que el anfitrión dejó pedido desde fuera del bucle (un aviso sin bus, una entrega).
+  interno::correrPendientes(b);
+  epoll_event listos[interno::maximoListos];
+  int n = 0;
+  do {
+    n = ::epoll_wait(b.epoll, listos, interno::maximoListos, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) interno::fallar("epoll_wait");
+  if (n > 0) interno::atender(b, listos, n);
+  interno::correrPendientes(b);
+  b.salir = false;
+}
+
+bool bucleTerminado() {
+  return interno::bucle().terminado;
+}
+
+}  // namespace anfitrion
 
 }  // namespace plataforma

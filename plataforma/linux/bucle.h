@@ -18,8 +18,9 @@ bool vigilarDescriptor(int fd, std::uint32_t eventos, AlDescriptor alListo, void
 // Deja de vigilarlo (antes de cerrarlo); lo que ya estaba listo para él no se entrega.
 void dejarDeVigilar(int fd);
 
-// Corre f(datos) en cuanto acabe la llamada de vuelta en curso (o ya, si no hay ninguna y el
-// bucle no corre todavía, en su primera vuelta), en el orden en que se pidió.
+// Corre f(datos) en cuanto acabe la llamada de vuelta en curso (si no hay ninguna, en la primera
+// vuelta del bucle o, con un anfitrión que lo corre dentro del suyo, en su próximo atenderBucle),
+// en el orden en que se pidió.
 void alAcabarLlamada(void (*f)(void* datos), void* datos);
 
 // Lo que se hace al salir del bucle por una señal de fin (SIGTERM, SIGINT, SIGHUP): soltar lo

@@ -1,6 +1,7 @@
-// Los servicios del sistema alrededor en Linux: el URL de una ruta y abrir una aplicación, que
-// aquí es un archivo .desktop (lo lanza GIO, como el escritorio) o un archivo ejecutable (en su
-// propia sesión, sin esperarlo). buscarFuncion, la del Dock, es de los eventos (dock.cpp).
+// Los servicios del sistema alrededor en Linux: qué sistema es, el URL de una ruta y abrir una
+// aplicación, que aquí es un archivo .desktop (lo lanza GIO, como el escritorio) o un archivo
+// ejecutable (en su propia sesión, sin esperarlo). buscarFuncion, la del Dock, es de los eventos
+// (dock.cpp).
 #include "plataforma/sistema.h"
 
 #include <fcntl.h>
@@ -113,6 +114,10 @@ void recogerAlAcabar(pid_t pid) {
 }
 
 }  // namespace interno
+
+FamiliaSistema familiaSistema() {
+  return FamiliaSistema::gnuLinux;
+}
 
 std::optional<UrlArchivo> urlDeRuta(const char* ruta, std::size_t longitud, bool carpeta) {
   if (ruta == nullptr || longitud == 0 || std::memchr(ruta, 0, longitud) != nullptr) {

@@ -78,6 +78,23 @@ struct PorCodigo {
 };
 constexpr PorCodigo porCodigo;
 
+// La inversa, para las teclas de evdev por debajo de 256 (las de la lista lo están: si no, no
+// compila), cada una con un solo código de la plataforma.
+constexpr std::uint16_t sinCodigo = 0xFFFF;
+struct PorEvdev {
+  std::array<std::uint16_t, 256> plataforma{};
+  bool repetida = false;
+  constexpr PorEvdev() {
+    plataforma.fill(sinCodigo);
+    for (const Par& p : teclas) {
+      repetida = repetida || plataforma[p.evdev] != sinCodigo;
+      plataforma[p.evdev] = p.plataforma;
+    }
+  }
+};
+constexpr PorEvdev porEvdev;
+static_assert(!porEvdev.repetida, "una tecla de evdev con dos códigos de la plataforma");
+
 }  // namespace
 
 const std::array<Modificador, 4> modificadores = {{
@@ -98,6 +115,13 @@ std::optional<TeclaEvdev> teclaDeLaPlataforma(std::uint16_t codigo, BanderasEven
     if ((mods & m.bandera) != 0) t.mods = static_cast<std::uint8_t>(t.mods | m.bit);
   }
   return t;
+}
+
+std::optional<std::uint16_t> codigoDeLinux(std::uint16_t evdev) {
+  if (evdev >= porEvdev.plataforma.size() || porEvdev.plataforma[evdev] == sinCodigo) {
+    return std::nullopt;
+  }
+  return porEvdev.plataforma[evdev];
 }
 
 // ---------------------------------------------------------------------------------------------
