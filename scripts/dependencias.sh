@@ -16,6 +16,9 @@ paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev 
   # instalado (busybox, udev, libinput, dbus) y las bibliotecas con que se enlaza la prueba.
   qemu-system-x86 busybox-static udev libinput-tools libinput-dev libevdev-dev libudev-dev
   libsystemd-dev dbus-daemon cpio xz-utils kmod
+  # Y su escritorio: la ventana de ajustes en Xvfb con sus letras, su captura (xwd) y el gestor de
+  # servicios de usuario de systemd que instala el agente.
+  x11-apps fontconfig fonts-dejavu-core systemd
   # La plataforma de Linux: los atajos del escritorio (GSettings por GIO, las teclas por xkbcommon).
   libglib2.0-dev libxkbcommon-dev)
 faltan=()

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """Ejecuta un programa en un núcleo Linux de verdad: el de Debian, en QEMU, con la imagen base de
-imagen.sh y un segundo cpio con el programa, sus bibliotecas (cada una en su ruta) y la orden.
+imagen.sh y un cpio más con el programa, sus bibliotecas (cada una en su ruta) y la orden.
 Va mostrando lo que escribe el invitado y sale con el código de la orden.
+
+Con --escritorio, el invitado lleva también la capa escritorio de capa.sh y arranca Xvfb (:1,
+1024x768x24 o la de --pantalla) antes de la orden, con DISPLAY puesta; con --servicios, la capa
+servicios y un gestor de usuario (systemd --user) con el entorno de la sesión. --sacar
+RUTA_INVITADO:RUTA_AQUI trae un archivo o una carpeta del invitado al acabar la orden.
 
 Sale con 77 (saltada), con una línea que dice por qué, si no se puede hacer o arrancar el
 invitado (sin QEMU, sin paquete del núcleo, sin espacio); nunca por una prueba que corrió y falló.
 Si el invitado arrancó pero no terminó: 124 si se agotó el plazo, 1 si se cayó.
 
-uso: correr.py [--usuario root|ana] [--sin-regla] [--sin-bus] [--plazo S] [--cpus N]
+uso: correr.py [--usuario root|ana] [--sin-regla] [--sin-bus] [--escritorio]
+               [--pantalla ANCHOxALTOxPROFUNDIDAD] [--servicios] [--plazo S] [--cpus N]
                [--nucleo PALABRA]... [--archivo RUTA]... [--entorno NOMBRE=VALOR]...
-               [--] PROGRAMA [ARGUMENTOS...]
+               [--sacar RUTA_INVITADO:RUTA_AQUI]... [--] PROGRAMA [ARGUMENTOS...]
 
 Entorno: VADRILO_KVM=1 prueba KVM (si no abre, TCG); VADRILO_VM_PLAZO, el plazo por omisión;
 VADRILO_VM_DETALLE=1 muestra también lo que dice el núcleo antes del /init.
@@ -28,6 +34,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 
@@ -99,6 +106,26 @@ class Cpio:
         return bytes(self.datos)
 
 
+def contenido_cpio(ruta):
+    """Lo que trae un cpio «newc» ya hecho: nombre (sin «/» inicial) y tamaño de cada entrada.
+    Sólo lee las cabeceras."""
+    entradas = {}
+    with open(ruta, "rb") as f:
+        while True:
+            cabecera = f.read(110)
+            if len(cabecera) < 110 or cabecera[:6] != b"070701":
+                break
+            tamano = int(cabecera[54:62], 16)
+            largo = int(cabecera[94:102], 16)
+            nombre = f.read(largo)[:-1].decode(errors="replace")
+            if nombre == "TRAILER!!!":
+                break
+            f.seek(-(110 + largo) % 4, os.SEEK_CUR)
+            f.seek(tamano + (-tamano % 4), os.SEEK_CUR)
+            entradas[nombre] = tamano
+    return entradas
+
+
 def ruta_invitado(ruta):
     """La ruta con que el invitado tendrá el archivo: el directorio resuelto (los enlaces de la
     raíz, como /lib -> usr/lib, ya están en la imagen base) y el nombre tal cual."""
@@ -111,8 +138,10 @@ def es_elf(ruta):
         return f.read(4) == b"\x7fELF"
 
 
-def carga(programa, argumentos, archivos, entorno):
-    """El segundo cpio: los archivos con su cierre de bibliotecas y /vadrilo/orden."""
+def carga(programa, argumentos, archivos, entorno, sacar, ya):
+    """El cpio de esta vez: los archivos con su cierre de bibliotecas, /vadrilo/orden y, si se
+    pide sacar algo, /vadrilo/sacar. Lo que ya traen la base y las capas (ya: nombre y tamaño)
+    no se repite: el invitado lo desempaquetaría dos veces."""
     cpio = Cpio()
     propios = []
     if os.path.isfile(programa):
@@ -126,21 +155,28 @@ def carga(programa, argumentos, archivos, entorno):
     elfs = [a for a in propios if es_elf(a)]
     bibliotecas = guion("cierre.sh", *elfs).split() if elfs else []
     for a in propios + bibliotecas:
+        if ya.get(ruta_invitado(a).lstrip("/")) == os.path.getsize(a):
+            continue
         with open(a, "rb") as f:
             contenido = f.read()
         cpio.archivo(ruta_invitado(a), contenido, os.stat(a).st_mode & 0o7777)
     lineas = [f"export {nombre}={shlex.quote(valor)}" for nombre, valor in entorno]
     lineas.append("exec " + " ".join(shlex.quote(x) for x in [programa, *argumentos]))
     cpio.archivo("/vadrilo/orden", ("\n".join(lineas) + "\n").encode(), 0o755)
+    if sacar:
+        cpio.archivo("/vadrilo/sacar", "".join(d + "\n" for d, _ in sacar).encode(), 0o644)
     return cpio.final()
 
 
-def orden_qemu(nucleo, imagen, a):
+def orden_qemu(nucleo, imagen, a, sacado):
     linea = ["console=ttyS0", "panic=-1", "quiet",
              # Bajo TCG, las mitigaciones y las pruebas propias del cifrado cuestan casi 1 s.
              "mitigations=off", "cryptomgr.notests",
              f"vadrilo.usuario={a.usuario}", f"vadrilo.regla={0 if a.sin_regla else 1}",
-             f"vadrilo.bus={0 if a.sin_bus else 1}", *a.nucleo]
+             f"vadrilo.bus={0 if a.sin_bus else 1}",
+             f"vadrilo.escritorio={int(a.escritorio)}", f"vadrilo.pantalla={a.pantalla}",
+             f"vadrilo.servicios={int(a.servicios)}",
+             *a.nucleo]
     if os.environ.get("VADRILO_KVM") == "1":
         # KVM colgó el arranque en nuestras máquinas: sólo si se pide, y si no abre, TCG.
         acelerador = ["-accel", "kvm", "-accel", "tcg", "-cpu", "max"]
@@ -148,8 +184,13 @@ def orden_qemu(nucleo, imagen, a):
         # Con rdrand, el núcleo tiene entropía desde el principio: sin ella, dbus-daemon esperaba
         # ~1 s en getrandom a que se inicializara.
         acelerador = ["-accel", "tcg", "-cpu", "qemu64,+rdrand"]
-    return ["qemu-system-x86_64", "-M", "q35", *acelerador, "-m", "512M", "-smp", str(a.cpus),
-            "-nodefaults", "-nographic", "-serial", "stdio", "-no-reboot", "-kernel", nucleo,
+    # Con el escritorio, Qt y el programa que lo usa: ~170 MB de cpio y otro tanto desempaquetado
+    # mientras el núcleo lo desempaqueta, más lo que pide Qt; 512 MB no dan.
+    memoria = "1024M" if a.escritorio else "512M"
+    # Lo que se saca va por ttyS1 a un archivo: sin módulos que cargar, los bytes tal cual.
+    serie = ["-serial", "stdio"] + (["-serial", f"file:{sacado}"] if a.sacar else [])
+    return ["qemu-system-x86_64", "-M", "q35", *acelerador, "-m", memoria, "-smp", str(a.cpus),
+            "-nodefaults", "-nographic", *serie, "-no-reboot", "-kernel", nucleo,
             "-initrd", imagen, "-append", " ".join(linea)]
 
 
@@ -229,12 +270,53 @@ def correr(orden, plazo):
     return codigo
 
 
+def traer(sacado, sacar):
+    """Deja aquí lo que el invitado mandó en un tar por ttyS1. Dice lo que falte y devuelve si
+    estaba todo."""
+    todo = True
+    try:
+        tar = tarfile.open(sacado, "r:gz")
+        miembros = tar.getmembers()
+    except (OSError, tarfile.TarError) as e:
+        decir(f"no llegó nada que sacar del invitado ({e})")
+        return False
+    with tar:
+        for dentro, fuera in sacar:
+            nombre = dentro.lstrip("/")
+            propios = [m for m in miembros
+                       if m.name == nombre or m.name.startswith(nombre + "/")]
+            if not propios:
+                decir(f"no se sacó {dentro} del invitado")
+                todo = False
+                continue
+            for m in propios:
+                relativa = os.path.relpath(m.name, nombre)
+                if relativa.startswith(".."):
+                    continue
+                destino = fuera if relativa == "." else os.path.join(fuera, relativa)
+                if m.isdir():
+                    os.makedirs(destino, exist_ok=True)
+                elif m.isfile():
+                    os.makedirs(os.path.dirname(os.path.abspath(destino)), exist_ok=True)
+                    with tar.extractfile(m) as origen, open(destino, "wb") as f:
+                        shutil.copyfileobj(origen, f)
+    return todo
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--usuario", choices=["root", "ana"], default="root")
     p.add_argument("--sin-regla", action="store_true",
                    help="sin la regla de udev que da al usuario los dispositivos de entrada")
     p.add_argument("--sin-bus", action="store_true", help="sin bus de sesión")
+    p.add_argument("--escritorio", action="store_true",
+                   help="con Xvfb (DISPLAY), xdotool, xwd, letras y los módulos de Qt para X")
+    p.add_argument("--pantalla", default="1024x768x24", metavar="ANCHOxALTOxPROFUNDIDAD",
+                   help="la pantalla de Xvfb con --escritorio (1024x768x24 si no se dice)")
+    p.add_argument("--servicios", action="store_true",
+                   help="con un gestor de usuario de systemd (systemctl --user)")
+    p.add_argument("--sacar", action="append", default=[], metavar="RUTA_INVITADO:RUTA_AQUI",
+                   help="al acabar la orden, trae ese archivo o carpeta del invitado aquí")
     p.add_argument("--plazo", type=float,
                    default=float(os.environ.get("VADRILO_VM_PLAZO", "120")))
     # Con más de una, TCG corre cada una en un hilo de esta máquina: lo que mide un programa y lo
@@ -254,23 +336,44 @@ def main():
         if not igual or not nombre.isidentifier():
             p.error(f"--entorno {e}: ha de ser NOMBRE=VALOR")
         entorno.append((nombre, valor))
+    if not re.fullmatch(r"\d+x\d+x(8|16|24|32)", a.pantalla):
+        p.error(f"--pantalla {a.pantalla}: ha de ser ANCHOxALTOxPROFUNDIDAD, p. ej. 1366x768x24")
+    sacar = []
+    for s in a.sacar:
+        dentro, dos_puntos, fuera = s.partition(":")
+        if not dos_puntos or not dentro.startswith("/") or not fuera or "\n" in dentro:
+            p.error(f"--sacar {s}: ha de ser /RUTA_INVITADO:RUTA_AQUI")
+        sacar.append((os.path.normpath(dentro), fuera))
 
     if shutil.which("qemu-system-x86_64") is None:
         saltar("no hay qemu-system-x86_64 (paquete qemu-system-x86)")
     datos = dict(l.split("=", 1) for l in guion("nucleo.sh").splitlines() if "=" in l)
     nucleo = datos.get("vmlinux") or datos["bzimage"]
-    base = guion("imagen.sh", datos["modulos"], datos["version"]).strip()
+    capas = [guion("imagen.sh", datos["modulos"], datos["version"]).strip()]
+    for nombre in ("escritorio", "servicios"):
+        if getattr(a, nombre):
+            capas.append(guion("capa.sh", nombre).strip())
+    ya = {}
+    for c in capas:
+        ya.update(contenido_cpio(c))
 
     with tempfile.TemporaryDirectory(prefix="vadrilo-vm.") as carpeta:
         imagen = os.path.join(carpeta, "imagen.cpio")
+        sacado = os.path.join(carpeta, "sacado.tar.gz")
         try:
-            # Dos cpio seguidos son una sola imagen para el núcleo: la base y la de esta vez.
-            with open(imagen, "wb") as f, open(base, "rb") as b:
-                shutil.copyfileobj(b, f, 1 << 20)
-                f.write(carga(a.programa, a.argumentos, a.archivo, entorno))
+            # Varios cpio seguidos son una sola imagen para el núcleo: la base, las capas y la de
+            # esta vez.
+            with open(imagen, "wb") as f:
+                for c in capas:
+                    with open(c, "rb") as b:
+                        shutil.copyfileobj(b, f, 1 << 20)
+                f.write(carga(a.programa, a.argumentos, a.archivo, entorno, sacar, ya))
         except OSError as e:
             saltar(f"no se pudo montar la imagen de esta prueba: {e}")
-        return correr(orden_qemu(nucleo, imagen, a), a.plazo)
+        codigo = correr(orden_qemu(nucleo, imagen, a, sacado), a.plazo)
+        if sacar and not traer(sacado, sacar) and codigo == 0:
+            codigo = 1
+        return codigo
 
 
 if __name__ == "__main__":
