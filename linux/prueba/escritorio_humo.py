@@ -27,23 +27,28 @@ def fallo(mensaje):
 
 
 def leer_xwd(ruta):
-    """Una captura de xwd (ZPixmap de 24 bits en palabras de 32) como ancho, alto y filas RGB."""
+    """Una captura de xwd (ZPixmap de profundidad 24, en palabras de 32 bits o en 3 bytes por
+    punto, según lo que diga su cabecera) como ancho, alto y filas RGB."""
     with open(ruta, "rb") as f:
         datos = f.read()
     campos = struct.unpack(">25I", datos[:100])
     cabecera, formato, profundidad, ancho, alto = (campos[0], *campos[2:6])
-    orden, por_linea, mascaras, colores = campos[7], campos[12], campos[14:17], campos[19]
-    if formato != 2 or profundidad != 24 or por_linea < ancho * 4:
-        fallo(f"captura que no es de 24 bits en 32 (formato {formato}, {profundidad} bits)")
+    orden, por_punto, por_linea = campos[7], campos[11], campos[12]
+    mascaras, colores = campos[14:17], campos[19]
+    bytes_punto = por_punto // 8
+    if formato != 2 or profundidad != 24 or bytes_punto not in (3, 4) or \
+            por_linea < ancho * bytes_punto:
+        fallo(f"captura que no es de 24 bits (formato {formato}, {profundidad} bits, "
+              f"{por_punto} por punto)")
     desplazamientos = [(m & -m).bit_length() - 1 for m in mascaras]
+    extremo = "little" if orden == 0 else "big"
     inicio = cabecera + colores * 12
     filas = []
     for y in range(alto):
         base = inicio + y * por_linea
-        palabras = struct.unpack(("<" if orden == 0 else ">") + f"{ancho}I",
-                                 datos[base:base + ancho * 4])
         fila = bytearray()
-        for p in palabras:
+        for x in range(ancho):
+            p = int.from_bytes(datos[base + x * bytes_punto:base + (x + 1) * bytes_punto], extremo)
             fila += bytes((p & m) >> d for m, d in zip(mascaras, desplazamientos))
         filas.append(bytes(fila))
     return ancho, alto, filas
