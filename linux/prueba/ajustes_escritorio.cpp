@@ -358,6 +358,41 @@ TEST_F(VentanaEnElInvitado, UnaPruebaDelPunteroSinGuardarLaDeshaceElAgenteYLaVen
   EXPECT_EQ((*casilla)["marcada"], false);
 }
 
+// Los botones con teclas y un diálogo de verdad: el grabador toma la tecla física que xdotool
+// pulsa en el teclado de X, y "Elegir…" abre el diálogo de archivos, donde se escribe la ruta de
+// una aplicación del escritorio.
+TEST_F(VentanaEnElInvitado, ElGrabadorTomaLaTeclaDeXYElDialogoEligeUnaAplicacion) {
+  char k[64];
+  ASSERT_TRUE(pantalla().elegir("accion1", "Atajo de teclado"));
+  ASSERT_TRUE(pantalla().clic("grabador1"));
+  ASSERT_TRUE(pantalla().esperarTexto("grabador1", "Pulsa el atajo"));
+  ASSERT_TRUE(orden({"xdotool", "key", "super+shift+k"}));
+  EXPECT_TRUE(pantalla().esperarTexto("grabador1", "⇧⌘K")) << pantalla().texto("grabador1");
+  EXPECT_TRUE(hasta([&] {
+    return ajuste(vadrilo::claveBoton(k, 1, vadrilo::sufijoTecla)) == plataforma::Valor::entero(40);
+  }));
+  EXPECT_EQ(ajuste(vadrilo::claveBoton(k, 1, vadrilo::sufijoMods)),
+            plataforma::Valor::entero(
+                static_cast<std::int64_t>(vadrilo::modMayusculas | vadrilo::modComando)));
+
+  const fs::path aplicaciones = fs::path(casa()) / ".local" / "share" / "applications";
+  std::error_code ec;
+  fs::create_directories(aplicaciones, ec);
+  const fs::path editor = aplicaciones / "editor-de-prueba.desktop";
+  std::ofstream(editor) << "[Desktop Entry]\nType=Application\nName=Editor de prueba\nExec=true\n";
+  ASSERT_TRUE(pantalla().elegir("accion2", "Abrir una aplicación"));
+  ASSERT_TRUE(pantalla().clic("elegirApp2"));
+  ASSERT_TRUE(orden({"xdotool", "search", "--sync", "--name", "^Elegir una aplicaci"}));
+  ASSERT_TRUE(orden({"xdotool", "type", "--delay", "20", editor.string()}));
+  ASSERT_TRUE(orden({"xdotool", "key", "Return"}));
+  EXPECT_TRUE(hasta([&] {
+    return ajuste(vadrilo::claveBoton(k, 2, vadrilo::sufijoApp)) ==
+           plataforma::Valor::cadena(editor.string());
+  })) << pantalla().texto("detalle2");
+  EXPECT_TRUE(pantalla().esperarTexto("detalle2", "editor-de-prueba"))
+      << pantalla().texto("detalle2");
+}
+
 TEST_F(VentanaEnElInvitado, ParadoElAgenteVuelveAArrancar) {
   std::vector<int> antes = procesos("VadriloAgent");
   ASSERT_EQ(antes.size(), 1u);
