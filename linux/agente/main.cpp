@@ -16,7 +16,6 @@
 // build-X/linux/lib; tras "transferring control", el dlopen del módulo sólo da su "calling init":
 // ninguna biblioteca que buscar, todas las suyas ya estaban cargadas.
 #include <dlfcn.h>
-#include <limits.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -41,23 +40,14 @@ using MainAgente = int (*)(int, char**);
   std::exit(1);
 }
 
-fs::path esteEjecutable() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return fs::path(std::string(buf, static_cast<std::size_t>(n)));
-}
-
-// Instalado: <prefijo>/bin/vadrilo-agente y <prefijo>/lib/vadrilo/Vadrilo.prefPane. En la
-// compilación: build/linux/agente/vadrilo-agente y build/Vadrilo.prefPane.
+// El de la instalación, junto a la biblioteca (<prefijo>/lib/vadrilo/Vadrilo.prefPane) o, corrido
+// desde la compilación, el de la compilación.
 fs::path paqueteJuntoAlPrograma() {
-  const fs::path carpeta = esteEjecutable().parent_path();
-  const fs::path instalado = carpeta / ".." / "lib" / "vadrilo" / "Vadrilo.prefPane";
-  const fs::path compilado = carpeta / ".." / ".." / "Vadrilo.prefPane";
+  const std::string paquete = plataforma::anfitrion::paqueteInstalado();
   std::error_code ec;
-  if (fs::is_directory(instalado, ec)) return instalado;
-  if (fs::is_directory(compilado, ec)) return compilado;
-  fallar("no encuentro el paquete Vadrilo.prefPane en " + instalado.lexically_normal().string() +
+  if (!paquete.empty() && fs::is_directory(paquete, ec)) return paquete;
+  fallar("no encuentro el paquete Vadrilo.prefPane" +
+         (paquete.empty() ? std::string() : " en " + paquete) +
          "; dalo como argumento o en VADRILO_PAQUETE");
 }
 

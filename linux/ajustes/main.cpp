@@ -7,17 +7,14 @@
 //
 // Como vadrilo-agente, se enlaza con la plataforma de Linux, que tiene el mismo soname que la del
 // mundo simulado: el módulo del panel usa la ya cargada.
-#include <limits.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "anfitrion.h"
 #include "anfitrion_ajustes.h"
 #include "escritorio/espejo.h"
 #include "escritorio/pantalla.h"
@@ -25,32 +22,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 int uso(std::FILE* f) {
   std::fprintf(f,
                "uso: vadrilo-ajustes [--controles RUTA] [PAQUETE]\n"
                "  --controles  escribe en RUTA (JSON) dónde está cada control en pantalla\n"
                "  PAQUETE      el paquete del panel (Vadrilo.prefPane); si no, el instalado\n");
   return f == stderr ? 2 : 0;
-}
-
-fs::path esteEjecutable() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return fs::path(std::string(buf, static_cast<std::size_t>(n)));
-}
-
-// Instalado: <prefijo>/bin/vadrilo-ajustes y <prefijo>/lib/vadrilo/Vadrilo.prefPane. En la
-// compilación: build/linux/ajustes/vadrilo-ajustes y build/Vadrilo.prefPane.
-fs::path paqueteJuntoAlPrograma() {
-  const fs::path carpeta = esteEjecutable().parent_path();
-  const fs::path instalado = carpeta / ".." / "lib" / "vadrilo" / "Vadrilo.prefPane";
-  const fs::path compilado = carpeta / ".." / ".." / "Vadrilo.prefPane";
-  std::error_code ec;
-  if (fs::is_directory(compilado, ec) && !fs::is_directory(instalado, ec)) return compilado;
-  return instalado;
 }
 
 struct Argumentos {
@@ -80,8 +57,9 @@ std::string leer(int argc, char** argv, Argumentos& a) {
   a.qt.push_back(nullptr);
   if (a.paquete.empty()) {
     const char* entorno = std::getenv("VADRILO_PAQUETE");
-    a.paquete = entorno != nullptr && entorno[0] != '\0' ? std::string(entorno)
-                                                         : paqueteJuntoAlPrograma().string();
+    a.paquete = entorno != nullptr && entorno[0] != '\0'
+                    ? std::string(entorno)
+                    : plataforma::anfitrion::paqueteInstalado();
   }
   return {};
 }

@@ -1,13 +1,16 @@
 // El modelo de vistas y controles, sin dibujar nada: lo que el panel necesita del conjunto de
-// controles de Mac OS X, con su comportamiento donde el panel depende de él. Los temporizadores
-// van sobre los relojes del bucle; las llamadas diferidas y el panel de abrir son de cada
-// plataforma.
+// controles de Mac OS X, con su comportamiento donde el panel depende de él. Los temporizadores y
+// las llamadas diferidas van sobre los relojes del bucle (la lista de las diferidas la da cada
+// plataforma); el panel de abrir es de cada plataforma.
 #include "plataforma/ui.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "plataforma_propia.h"
+
 namespace plataforma::ui {
+
 Objeto::~Objeto() = default;
 
 void Vista::agregarSubvista(std::unique_ptr<Vista> v) {
@@ -164,6 +167,52 @@ void PanelPreferencias::replyToShouldUnselect(bool salir) {
 
 // Llamadas diferidas: un reloj de una vez por llamada, anotado en el proceso para poder
 // cancelarlo.
+namespace {
+
+using interno::Diferida;
+using interno::Diferidas;
+
+Diferidas& diferidas() {
+  return *interno::diferidasDelProceso("llamarDespues", true);
+}
+
+void alVencer(Reloj*, void* info) {
+  auto* d = static_cast<Diferida*>(info);
+  auto& lista = diferidas();
+  auto it = std::find_if(lista.begin(), lista.end(), [&](const auto& x) { return x.get() == d; });
+  if (it == lista.end()) return;
+  std::shared_ptr<Diferida> guarda = *it;
+  lista.erase(it);
+  enviar(guarda->objetivo, guarda->selector, guarda->arg);
+}
+
+}  // namespace
+
+void llamarDespues(Objeto* objetivo, Selector s, Objeto* arg, double retrasoS) {
+  auto d = std::make_shared<Diferida>(Diferida{objetivo, s, arg, Reloj()});
+  d->reloj = Reloj::crear(ahoraAbsoluto() + retrasoS, 0, alVencer, d.get());
+  agregarAlBucle(d->reloj);
+  diferidas().push_back(std::move(d));
+}
+
+void cancelarLlamadas(Objeto* objetivo, Selector s, Objeto* arg) {
+  std::erase_if(diferidas(), [&](const std::shared_ptr<Diferida>& d) {
+    bool es = d->objetivo == objetivo && d->selector == s && d->arg == arg;
+    if (es) d->reloj.invalidar();
+    return es;
+  });
+}
+
+void cancelarLlamadas(Objeto* objetivo) {
+  Diferidas* lista = interno::diferidasDelProceso("cancelarLlamadas", false);
+  if (lista == nullptr) return;
+  std::erase_if(*lista, [&](const std::shared_ptr<Diferida>& d) {
+    bool es = d->objetivo == objetivo;
+    if (es) d->reloj.invalidar();
+    return es;
+  });
+}
+
 std::unique_ptr<Temporizador> Temporizador::programar(double intervaloS, Objeto* objetivo,
                                                       Selector s, bool repite) {
   std::unique_ptr<Temporizador> t(new Temporizador());

@@ -15,6 +15,11 @@ namespace plataforma::anfitrion {
 
 void ponerPaqueteCargado(std::string ruta);
 
+// El paquete Vadrilo.prefPane de esta instalación (<prefijo>/lib/vadrilo/Vadrilo.prefPane) o, con
+// la biblioteca de una compilación, el de la compilación; exista o no. Vacío si la biblioteca no
+// está en ninguno de los dos sitios.
+std::string paqueteInstalado();
+
 // El bucle de la plataforma dentro del de otro programa: el descriptor queda legible cuando hay
 // algo que atender (un reloj vencido, un aviso del bus, un hijo que acabó...), y atenderBucle da
 // una vuelta sin esperar: lo que esté listo, luego lo pendiente. El anfitrión la llama también

@@ -4,7 +4,6 @@
 // carácter de control, una etiqueta que no es un nombre de archivo) no se traduce.
 #include "trabajos.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 
 #include "carpetas.h"
 #include "escritura_aparte.h"
+#include "instalacion.h"
 #include "lanzar.h"
 #include "plataforma/archivos.h"
 #include "plataforma/registro.h"
@@ -112,26 +112,11 @@ bool esModuloDePaquete(const fs::path& ruta) {
          contents.parent_path().extension() == ".app";
 }
 
-// vadrilo-agente, según dónde está esta biblioteca: instalada, <prefijo>/lib/vadrilo y
-// <prefijo>/bin; en la compilación, build/linux/lib y build/linux/agente.
+// vadrilo-agente, el de esta instalación (instalacion.h), si se puede lanzar.
 std::optional<std::string> anfitrionDelAgente() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&correrLaunchctl), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return std::nullopt;
-  }
-  std::error_code ec;
-  const fs::path carpeta = fs::absolute(info.dli_fname, ec).lexically_normal().parent_path();
-  fs::path programa;
-  if (carpeta.filename() == "vadrilo" && carpeta.parent_path().filename() == "lib") {
-    programa = carpeta.parent_path().parent_path() / "bin" / "vadrilo-agente";
-  } else if (carpeta.filename() == "lib" && carpeta.parent_path().filename() == "linux") {
-    programa = carpeta.parent_path() / "agente" / "vadrilo-agente";
-  } else {
-    return std::nullopt;
-  }
-  if (::access(programa.c_str(), X_OK) != 0) return std::nullopt;
-  return programa.string();
+  std::optional<std::string> programa = programaDeVadrilo("vadrilo-agente");
+  if (!programa || ::access(programa->c_str(), X_OK) != 0) return std::nullopt;
+  return programa;
 }
 
 std::optional<Trabajo> rechazar(const std::string& lista, const char* motivo) {

@@ -1,5 +1,5 @@
-// Lo del conjunto de controles que depende de la plataforma, en Linux: las llamadas diferidas
-// sobre los relojes del bucle (una lista del proceso), el panel de abrir, que pregunta al
+// Lo del conjunto de controles que depende de la plataforma, en Linux: la lista de las llamadas
+// diferidas (una, la del proceso), el panel de abrir, que pregunta al
 // programa anfitrión, y las teclas de verdad que el anfitrión da al panel en los códigos de la
 // plataforma.
 #include "plataforma/ui.h"
@@ -17,6 +17,7 @@
 #include "entrada/tabla_teclas.h"
 #include "modal.h"
 #include "plataforma/archivos.h"
+#include "plataforma_propia.h"
 
 namespace plataforma {
 
@@ -103,55 +104,16 @@ int PanelAbrir::ejecutarModal(const std::string& directorio, const std::string&,
   return respuestaAceptar;
 }
 
-namespace {
-
-struct Diferida {
-  Objeto* objetivo;
-  Selector selector;
-  Objeto* arg;
-  Reloj reloj;
-};
-
-std::vector<std::shared_ptr<Diferida>>& diferidas() {
-  static auto* d = new std::vector<std::shared_ptr<Diferida>>;
-  return *d;
-}
-
-void alVencer(Reloj*, void* info) {
-  auto* d = static_cast<Diferida*>(info);
-  auto& lista = diferidas();
-  auto it = std::find_if(lista.begin(), lista.end(), [&](const auto& x) { return x.get() == d; });
-  if (it == lista.end()) return;
-  std::shared_ptr<Diferida> guarda = *it;
-  lista.erase(it);
-  enviar(guarda->objetivo, guarda->selector, guarda->arg);
-}
-
-}  // namespace
-
-void llamarDespues(Objeto* objetivo, Selector s, Objeto* arg, double retrasoS) {
-  auto d = std::make_shared<Diferida>(Diferida{objetivo, s, arg, Reloj()});
-  d->reloj = Reloj::crear(ahoraAbsoluto() + retrasoS, 0, alVencer, d.get());
-  agregarAlBucle(d->reloj);
-  diferidas().push_back(std::move(d));
-}
-
-void cancelarLlamadas(Objeto* objetivo, Selector s, Objeto* arg) {
-  std::erase_if(diferidas(), [&](const std::shared_ptr<Diferida>& d) {
-    bool es = d->objetivo == objetivo && d->selector == s && d->arg == arg;
-    if (es) d->reloj.invalidar();
-    return es;
-  });
-}
-
-void cancelarLlamadas(Objeto* objetivo) {
-  std::erase_if(diferidas(), [&](const std::shared_ptr<Diferida>& d) {
-    bool es = d->objetivo == objetivo;
-    if (es) d->reloj.invalidar();
-    return es;
-  });
-}
-
 }  // namespace ui
+
+namespace interno {
+
+// Un programa por proceso: una lista.
+Diferidas* diferidasDelProceso(const char*, bool) {
+  static auto* d = new Diferidas;
+  return d;
+}
+
+}  // namespace interno
 
 }  // namespace plataforma

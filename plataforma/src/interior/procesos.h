@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "almacen_preferencias.h"
+#include "diferidas.h"
 #include "planificador.h"
 #include "plataforma/avisos.h"
 #include "plataforma/bucle.h"
@@ -85,14 +86,6 @@ struct Hilo {
   std::thread hilo;
 };
 
-// Una llamada diferida del bucle principal (ui::llamarDespues), cancelable.
-struct Diferida {
-  ui::Objeto* objetivo;
-  ui::Selector selector;
-  ui::Objeto* arg;
-  Reloj reloj;
-};
-
 class Proceso {
  public:
   Proceso(int pid, unsigned uid, std::string nombre, const std::filesystem::path& carpetaPrefs,
@@ -113,7 +106,7 @@ class Proceso {
   std::vector<std::shared_ptr<RelojImpl>> relojes;
   std::vector<std::shared_ptr<TapImpl>> taps;
   std::vector<std::shared_ptr<FuenteImpl>> fuentes;
-  std::vector<std::shared_ptr<Diferida>> diferidas;
+  Diferidas diferidas;
   std::optional<std::string> identidad;
   int opcionesRegistro = 0;
   int facilidad = facilidadUsuario;

@@ -1,5 +1,5 @@
 // Lo del conjunto de controles que depende del mundo simulado: el panel de abrir, modal para su
-// proceso, y las llamadas diferidas del bucle principal de cada proceso.
+// proceso, y la lista de las llamadas diferidas de cada proceso.
 #include "plataforma/ui.h"
 
 #include <algorithm>
@@ -64,48 +64,14 @@ int PanelAbrir::ejecutarModal(const std::string& directorio, const std::string&,
   return respuestaAceptar;
 }
 
-namespace {
-
-using interno::Diferida;
-
-std::vector<std::shared_ptr<Diferida>>& diferidas() {
-  return interno::procesoActualOAbortar("llamarDespues").diferidas;
-}
-
-void alVencer(Reloj*, void* info) {
-  auto* d = static_cast<Diferida*>(info);
-  auto& lista = diferidas();
-  auto it = std::find_if(lista.begin(), lista.end(), [&](const auto& x) { return x.get() == d; });
-  if (it == lista.end()) return;
-  std::shared_ptr<Diferida> guarda = *it;
-  lista.erase(it);
-  enviar(guarda->objetivo, guarda->selector, guarda->arg);
-}
-
-}  // namespace
-
-void llamarDespues(Objeto* objetivo, Selector s, Objeto* arg, double retrasoS) {
-  auto d = std::make_shared<Diferida>(Diferida{objetivo, s, arg, Reloj()});
-  d->reloj = Reloj::crear(ahoraAbsoluto() + retrasoS, 0, alVencer, d.get());
-  agregarAlBucle(d->reloj);
-  diferidas().push_back(std::move(d));
-}
-
-void cancelarLlamadas(Objeto* objetivo, Selector s, Objeto* arg) {
-  std::erase_if(diferidas(), [&](const std::shared_ptr<Diferida>& d) {
-    bool es = d->objetivo == objetivo && d->selector == s && d->arg == arg;
-    if (es) d->reloj.invalidar();
-    return es;
-  });
-}
-
-void cancelarLlamadas(Objeto* objetivo) {
-  if (interno::procesoActual() == nullptr) return;
-  std::erase_if(diferidas(), [&](const std::shared_ptr<Diferida>& d) {
-    bool es = d->objetivo == objetivo;
-    if (es) d->reloj.invalidar();
-    return es;
-  });
-}
-
 }  // namespace plataforma::ui
+
+namespace plataforma::interno {
+
+Diferidas* diferidasDelProceso(const char* servicio, bool exigir) {
+  if (exigir) return &procesoActualOAbortar(servicio).diferidas;
+  Proceso* p = procesoActual();
+  return p != nullptr ? &p->diferidas : nullptr;
+}
+
+}  // namespace plataforma::interno
