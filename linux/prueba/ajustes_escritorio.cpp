@@ -382,13 +382,35 @@ TEST_F(VentanaEnElInvitado, ElGrabadorTomaLaTeclaDeXYElDialogoEligeUnaAplicacion
   std::ofstream(editor) << "[Desktop Entry]\nType=Application\nName=Editor de prueba\nExec=true\n";
   ASSERT_TRUE(pantalla().elegir("accion2", "Abrir una aplicación"));
   ASSERT_TRUE(pantalla().clic("elegirApp2"));
-  ASSERT_TRUE(orden({"xdotool", "search", "--sync", "--name", "^Elegir una aplicaci"}));
-  ASSERT_TRUE(orden({"xdotool", "type", "--delay", "20", editor.string()}));
-  ASSERT_TRUE(orden({"xdotool", "key", "Return"}));
-  EXPECT_TRUE(hasta([&] {
+  // El diálogo es modal: si algo falla, se cierra con Escape para que la ventana siga viva para
+  // los casos siguientes.
+  const std::vector<std::string> dialogo{"xdotool",       "search", "--sync",
+                                         "--onlyvisible", "--name", "^Elegir una aplicaci"};
+  struct Cerrar {
+    const std::vector<std::string>& dialogo;
+    ~Cerrar() {
+      std::vector<std::string> escape{"xdotool",      "search",      "--onlyvisible", "--name",
+                                      dialogo.back(), "windowfocus", "--sync",        "%1",
+                                      "key",          "Escape"};
+      orden(escape);
+    }
+  } cerrar{dialogo};
+  auto elegida = [&] {
     return ajuste(vadrilo::claveBoton(k, 2, vadrilo::sufijoApp)) ==
            plataforma::Valor::cadena(editor.string());
-  })) << pantalla().texto("detalle2");
+  };
+  // Se escribe cuando el diálogo tiene el teclado (sin gestor de ventanas, lo toma él al
+  // enseñarse, no al crearse); si una vez no llegó, se borra lo escrito y otra vez.
+  for (int intento = 0; intento < 3 && !elegida(); ++intento) {
+    std::vector<std::string> enfocar = dialogo;
+    enfocar.insert(enfocar.end(), {"windowfocus", "--sync", "%1"});
+    ASSERT_TRUE(orden(enfocar));
+    ASSERT_TRUE(orden({"xdotool", "key", "ctrl+a"}));
+    ASSERT_TRUE(orden({"xdotool", "type", "--delay", "20", editor.string()}));
+    ASSERT_TRUE(orden({"xdotool", "key", "Return"}));
+    hasta(elegida, 5s);
+  }
+  EXPECT_TRUE(elegida()) << pantalla().texto("detalle2");
   EXPECT_TRUE(pantalla().esperarTexto("detalle2", "editor-de-prueba"))
       << pantalla().texto("detalle2");
 }
