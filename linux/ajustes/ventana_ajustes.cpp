@@ -1,5 +1,7 @@
 #include "ventana_ajustes.h"
 
+#include <signal.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -30,6 +32,15 @@ bool escribirEntero(const std::string& ruta, const std::string& texto) {
   return f.commit();
 }
 
+// Una señal de fin que el bucle de la plataforma aún no ha leído (la tiene bloqueada y la lee
+// por su descriptor).
+bool senalDeFinPendiente() {
+  sigset_t pendientes;
+  if (::sigpending(&pendientes) != 0) return false;
+  return sigismember(&pendientes, SIGTERM) == 1 || sigismember(&pendientes, SIGINT) == 1 ||
+         sigismember(&pendientes, SIGHUP) == 1;
+}
+
 // El panel de abrir del panel: el diálogo de archivos de Qt (el suyo, no el del escritorio, que
 // así es el mismo en todas partes) sobre las carpetas de aplicaciones, con los .desktop y los
 // programas. Mientras está abierto, el bucle de la plataforma espera: es modal para el panel.
@@ -49,7 +60,15 @@ std::optional<std::string> preguntarAplicacion(QWidget* padre, QSocketNotifier* 
   if (!p.carpetas.empty()) d.setDirectory(QString::fromStdString(p.carpetas.front()));
   d.setObjectName(QStringLiteral("panelAbrir"));
   bucle->setEnabled(false);
+  // El bucle de la plataforma espera, también su señal de fin: si llega una (la sesión se
+  // cierra), el diálogo se cancela y, al volver, el bucle la atiende y el programa acaba.
+  QTimer fin;
+  QObject::connect(&fin, &QTimer::timeout, &d, [&d] {
+    if (senalDeFinPendiente()) d.reject();
+  });
+  fin.start(250);
   const bool elegido = d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty();
+  fin.stop();
   bucle->setEnabled(true);
   if (!elegido) return std::nullopt;
   return d.selectedFiles().front().toStdString();

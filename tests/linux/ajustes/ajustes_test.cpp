@@ -5,22 +5,27 @@
 // arranca ningún agente en esta máquina.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "agent/nombres.h"
+#include "anfitrion.h"
 #include "anfitrion_ajustes.h"
 #include "escritorio/hoja.h"
 #include "mundo/usuario.h"
@@ -289,6 +294,45 @@ TEST_F(Ventana, CerrarAMitadDeUnaPruebaDelPunteroPreguntaYSeCierraAlResponder) {
   // Descartar vuelve a lo guardado: el puntero no queda controlado.
   EXPECT_NE(plataforma::copiarValorApp(vadrilo::claveControlarPuntero, vadrilo::dominioApp),
             plataforma::Valor::booleano(true));
+}
+
+// La sesión se cierra con el diálogo de archivos abierto (el bucle de la plataforma, que lee las
+// señales de fin, espera mientras tanto): el diálogo se cancela y, al volver, el bucle atiende la
+// señal. Va la última: el bucle de este proceso queda terminado.
+TEST_F(Ventana, UnaSenalDeFinConElDialogoDeArchivosAbiertoLoCancelaYElBucleLaAtiende) {
+  auto* accion = static_cast<QComboBox*>(widget("accion2"));
+  const int abrir = accion->findData(vadrilo::accionAbrirApp);
+  ASSERT_GE(abrir, 0);
+  accion->setCurrentIndex(abrir);
+  emit accion->activated(abrir);
+  auto* elegir = static_cast<QPushButton*>(widget("elegirApp2"));
+  ASSERT_TRUE(hasta([&] { return elegir->isVisible(); }));
+  // La señal, en cuanto el diálogo está abierto; si él no se cierra (con un plazo), lo cierra la
+  // prueba y lo dice, en vez de quedarse colgada.
+  bool visto = false, cerradoPorLaPrueba = false;
+  int esperas = 0;
+  QTimer vigia;
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (d == nullptr) return;
+    if (!visto) {
+      visto = true;
+      ::kill(::getpid(), SIGTERM);  // bloqueada: queda pendiente para el bucle de la plataforma
+    } else if (++esperas > 250) {
+      cerradoPorLaPrueba = true;
+      d->reject();
+    }
+  });
+  vigia.start(20);
+  QTest::mouseClick(elegir, Qt::LeftButton);  // vuelve cuando el diálogo se cierra
+  vigia.stop();
+  EXPECT_TRUE(visto);
+  EXPECT_FALSE(cerradoPorLaPrueba);
+  char k[64];
+  EXPECT_EQ(plataforma::copiarValorApp(vadrilo::claveBoton(k, 2, vadrilo::sufijoApp),
+                                       vadrilo::dominioApp),
+            std::nullopt);
+  EXPECT_TRUE(plataforma::anfitrion::bucleTerminado());
 }
 
 }  // namespace
