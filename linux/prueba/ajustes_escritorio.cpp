@@ -274,6 +274,9 @@ LectorLibinput* salidaDelAgente() {
 std::optional<double> muescaArriba() {
   LectorLibinput* l = salidaDelAgente();
   if (l == nullptr) return std::nullopt;
+  // Lo que aún salga de la muesca anterior (un pago suave que un invitado lento alarga) no cuenta.
+  while (l->esperar(LIBINPUT_EVENT_POINTER_SCROLL_WHEEL, 400ms)) {
+  }
   l->vaciar();
   if (banco().raton->escribirTrama({{EV_REL, REL_WHEEL, 1}, {EV_REL, REL_WHEEL_HI_RES, 120}}) !=
       0) {
