@@ -12,6 +12,8 @@ paquetes=(g++ cmake ninja-build pkg-config libplist-dev libicu-dev libgtest-dev 
   fonts-urw-base35
   # La letra del panel en la ventana, estrecha para que sus textos quepan en sus marcos.
   fonts-paratype
+  # Lo que pone Qt en la ventana de ajustes (el diálogo de archivos, los avisos), en español.
+  qt6-translations-l10n
   # Las pruebas en un núcleo Linux de verdad: QEMU, la imagen de arranque que se monta con lo
   # instalado (busybox, udev, libinput, dbus) y las bibliotecas con que se enlaza la prueba.
   qemu-system-x86 busybox-static udev libinput-tools libinput-dev libevdev-dev libudev-dev

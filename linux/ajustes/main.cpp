@@ -8,6 +8,10 @@
 // Como vadrilo-agente, se enlaza con la plataforma de Linux, que tiene el mismo soname que la del
 // mundo simulado: el módulo del panel usa la ya cargada.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,10 +85,20 @@ int main(int argc, char** argv) {
   QApplication app(argcQt, a.qt.data());
   QApplication::setApplicationName(QStringLiteral("Vadrilo"));
   QApplication::setDesktopFileName(QStringLiteral("vadrilo-ajustes"));
+  // Todo lo que se ve es español, también lo que pone Qt (el diálogo de archivos, los botones de
+  // un aviso), sea cual sea el idioma de la sesión: sus traducciones, si están instaladas.
+  QTranslator qt;
+  if (qt.load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
+              QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qt);
+  }
   ajustes::AnfitrionAjustes anfitrion;
   if (!anfitrion.cargar(a.paquete)) {
-    std::fprintf(stderr, "vadrilo-ajustes: no puedo cargar el panel de %s: %s\n", a.paquete.c_str(),
-                 anfitrion.fallo().c_str());
+    const std::string motivo =
+        "No puedo cargar el panel de " + a.paquete + ": " + anfitrion.fallo();
+    std::fprintf(stderr, "vadrilo-ajustes: %s\n", motivo.c_str());
+    // Abierto desde el menú del escritorio, nadie ve la salida de errores.
+    QMessageBox::critical(nullptr, QStringLiteral("Vadrilo"), QString::fromStdString(motivo));
     return 1;
   }
   int salida = 0;

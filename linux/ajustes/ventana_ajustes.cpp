@@ -59,6 +59,7 @@ std::optional<std::string> preguntarAplicacion(QWidget* padre, QSocketNotifier* 
   d.setSidebarUrls(lado);
   if (!p.carpetas.empty()) d.setDirectory(QString::fromStdString(p.carpetas.front()));
   d.setObjectName(QStringLiteral("panelAbrir"));
+  d.resize(720, 460);  // que se lean los nombres de los archivos enteros
   bucle->setEnabled(false);
   // El bucle de la plataforma espera, también su señal de fin: si llega una (la sesión se
   // cierra), el diálogo se cancela y, al volver, el bucle la atiende y el programa acaba.
