@@ -8,10 +8,7 @@
 // Como vadrilo-agente, se enlaza con la plataforma de Linux, que tiene el mismo soname que la del
 // mundo simulado: el módulo del panel usa la ya cargada.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,12 +82,10 @@ int main(int argc, char** argv) {
   QApplication app(argcQt, a.qt.data());
   QApplication::setApplicationName(QStringLiteral("Vadrilo"));
   QApplication::setDesktopFileName(QStringLiteral("vadrilo-ajustes"));
-  // Todo lo que se ve es español, también lo que pone Qt (el diálogo de archivos, los botones de
-  // un aviso), sea cual sea el idioma de la sesión: sus traducciones, si están instaladas.
-  QTranslator qt;
-  if (qt.load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
-              QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qt);
+  if (!ajustes::ponerTraduccionesDeQt()) {
+    std::fprintf(stderr,
+                 "vadrilo-ajustes: faltan las traducciones de Qt (paquete qt6-translations-l10n): "
+                 "sus diálogos irán en inglés\n");
   }
   ajustes::AnfitrionAjustes anfitrion;
   if (!anfitrion.cargar(a.paquete)) {

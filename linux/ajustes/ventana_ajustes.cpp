@@ -10,10 +10,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -76,6 +79,19 @@ std::optional<std::string> preguntarAplicacion(QWidget* padre, QSocketNotifier* 
 }
 
 }  // namespace
+
+bool ponerTraduccionesDeQt() {
+  static QTranslator* qt = nullptr;
+  if (qt != nullptr) return true;
+  auto t = std::make_unique<QTranslator>();
+  if (!t->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
+               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return false;
+  }
+  qt = t.release();  // vive lo que la aplicación
+  QApplication::installTranslator(qt);
+  return true;
+}
 
 VentanaAjustes::VentanaAjustes(AnfitrionAjustes& anfitrion, std::string mapa)
     : anfitrion_(anfitrion), lienzo_(new QWidget), mapa_(std::move(mapa)) {

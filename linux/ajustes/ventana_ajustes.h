@@ -18,6 +18,11 @@
 
 namespace ajustes {
 
+// Todo lo que se ve es español, también lo que pone Qt (el diálogo de archivos, los botones de un
+// aviso), sea cual sea el idioma de la sesión: sus traducciones, puestas en la aplicación. false
+// si no están instaladas.
+bool ponerTraduccionesDeQt();
+
 class VentanaAjustes : public QMainWindow {
   Q_OBJECT
  public:

@@ -192,6 +192,15 @@ TEST_F(Ventana, LaHojaDeDesinstalarHablaDeEstaVentanaYSuTextoCabe) {
   EXPECT_TRUE(hasta([&] { return ventana->espejo()->hojaAbierta() == nullptr; }));
 }
 
+// Lo que pone Qt (el diálogo de archivos, los botones de un aviso) sale en español.
+TEST(TraduccionesDeQt, ElDialogoDeArchivosYLosAvisosHablanEspanol) {
+  ASSERT_TRUE(ajustes::ponerTraduccionesDeQt())
+      << "faltan las traducciones de Qt: scripts/dependencias.sh instala qt6-translations-l10n";
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Ver en:"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancelar"));
+  EXPECT_TRUE(ajustes::ponerTraduccionesDeQt());  // una vez basta
+}
+
 // La tecla física manda el código; lo que escribe, lo que dice Qt. (X da el código de evdev
 // más 8.)
 TEST(TeclasReales, ElCodigoEsElDeLaTeclaFisicaYLosCaracteresLosDeLaDistribucion) {
