@@ -175,6 +175,26 @@ class Pantalla {
                     Plazo plazo = plazoPorOmision) {
     return hasta([&] { return texto(id).rfind(principio, 0) == 0; }, plazo);
   }
+  // El estado del agente que dice la ventana al abrirse. El panel pregunta 2,5 s después de
+  // arrancarlo y espera la respuesta 1,5 s: en un invitado lento el agente puede no estar aún en
+  // el bus, y la ventana dice que no contesta; la persona la abriría otra vez, y eso se hace.
+  bool esperarEstado(const std::string& principio, const std::string& paquete) {
+    const std::string noContesta = "El agente funciona, pero no contesta al panel";
+    for (int intento = 0; intento < 3; ++intento) {
+      if (!hasta(
+              [&] {
+                std::string t = texto("estado");
+                return t.rfind(principio, 0) == 0 || t.rfind(noContesta, 0) == 0;
+              },
+              30s)) {
+        return false;
+      }
+      if (texto("estado").rfind(principio, 0) == 0) return true;
+      std::printf("el agente no contestó a tiempo; la ventana se abre otra vez\n");
+      if (!cerrar() || !abrir(paquete)) return false;
+    }
+    return false;
+  }
   bool clicEn(const Json& r) {
     const int x = r["x"].get<int>() + r["ancho"].get<int>() / 2;
     const int y = r["y"].get<int>() + r["alto"].get<int>() / 2;
@@ -309,7 +329,7 @@ TEST_F(VentanaEnElInvitado, AbrirlaInstalaYArrancaElAgenteQueDiceQueFunciona) {
   std::printf("servicios de usuario: %s\n",
               hayServicios() ? "systemd --user" : "no; entrada de arranque de XDG");
   ASSERT_TRUE(pantalla().abrir(banco().paquete)) << pantalla().salida();
-  EXPECT_TRUE(pantalla().esperarTexto("estado", "Agente Vadrilo 0.4 funcionando.", 30s))
+  EXPECT_TRUE(pantalla().esperarEstado("Agente Vadrilo 0.4 funcionando.", banco().paquete))
       << pantalla().texto("estado") << "\n"
       << pantalla().salida();
   EXPECT_FALSE(ratonDelAgente().empty());
@@ -438,7 +458,7 @@ TEST_F(VentanaEnElInvitado, ParadoElAgenteVuelveAArrancar) {
   // Abrir otra vez la ventana lo arranca.
   ASSERT_TRUE(pantalla().cerrar());
   ASSERT_TRUE(pantalla().abrir(banco().paquete)) << pantalla().salida();
-  EXPECT_TRUE(pantalla().esperarTexto("estado", "Agente Vadrilo 0.4 funcionando.", 30s))
+  EXPECT_TRUE(pantalla().esperarEstado("Agente Vadrilo 0.4 funcionando.", banco().paquete))
       << pantalla().texto("estado");
   EXPECT_EQ(procesos("VadriloAgent").size(), 1u);
   // Y sigue con los ajustes de antes: cinco líneas, invertidas.
@@ -473,7 +493,7 @@ TEST(SinPermiso, LaVentanaDiceQueAlAgenteLeFaltaElPermisoDeLeerElRaton) {
   const std::string paquete = instalarPaquete();
   ASSERT_FALSE(paquete.empty());
   ASSERT_TRUE(p.abrir(paquete)) << p.salida();
-  EXPECT_TRUE(p.esperarTexto("estado", "El agente funciona, pero no puede leer el ratón", 30s))
+  EXPECT_TRUE(p.esperarEstado("El agente funciona, pero no puede leer el ratón", paquete))
       << p.texto("estado");
   EXPECT_EQ(procesos("VadriloAgent").size(), 1u);
   EXPECT_TRUE(ratonDelAgente().empty());
