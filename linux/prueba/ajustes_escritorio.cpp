@@ -198,7 +198,9 @@ class Pantalla {
   bool clicEn(const Json& r) {
     const int x = r["x"].get<int>() + r["ancho"].get<int>() / 2;
     const int y = r["y"].get<int>() + r["alto"].get<int>() / 2;
-    return xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+    // Sin --sync: con el puntero ya allí (otro clic en el mismo control) esperaría para siempre
+    // un movimiento que no llega. El movimiento y el clic van en orden por XTEST.
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
   bool clic(const std::string& id) {
     auto c = control(id);
@@ -379,6 +381,29 @@ TEST_F(VentanaEnElInvitado, UnaPruebaDelPunteroSinGuardarLaDeshaceElAgenteYLaVen
   auto casilla = pantalla().control("controlarPuntero");
   ASSERT_TRUE(casilla);
   EXPECT_EQ((*casilla)["marcada"], false);
+}
+
+// "Guardar" confirma al agente lo que está a prueba: el cambio siguiente, si no se guarda, lo
+// deshace el agente a lo guardado entonces, no a lo de antes.
+TEST_F(VentanaEnElInvitado, GuardarConfirmaAlAgenteLoQueEstabaAPrueba) {
+  ASSERT_TRUE(pantalla().clic("controlarPuntero"));
+  ASSERT_TRUE(pantalla().esperarTexto("aviso", "Cambios del puntero a prueba"))
+      << "aviso «" << pantalla().texto("aviso") << "», estado «" << pantalla().texto("estado")
+      << "», marcada " << (*pantalla().control("controlarPuntero"))["marcada"];
+  ASSERT_TRUE(pantalla().clic("guardarBtn"));
+  EXPECT_TRUE(pantalla().esperarTexto("estado", "Cambios del puntero guardados."))
+      << pantalla().texto("estado");
+  EXPECT_EQ(pantalla().texto("aviso"), "");
+  EXPECT_EQ(ajuste(vadrilo::claveControlarPuntero), plataforma::Valor::booleano(true));
+  // Otro cambio sin guardar: el agente vuelve a lo confirmado, con la casilla marcada.
+  ASSERT_TRUE(pantalla().clic("controlarPuntero"));
+  ASSERT_TRUE(pantalla().esperarTexto("aviso", "Cambios del puntero a prueba"));
+  EXPECT_TRUE(pantalla().esperarTexto("estado", "Se han deshecho los cambios del puntero.", 30s))
+      << pantalla().texto("estado");
+  EXPECT_EQ(ajuste(vadrilo::claveControlarPuntero), plataforma::Valor::booleano(true));
+  auto casilla = pantalla().control("controlarPuntero");
+  ASSERT_TRUE(casilla);
+  EXPECT_EQ((*casilla)["marcada"], true);
 }
 
 // Los botones con teclas y un diálogo de verdad: el grabador toma la tecla física que xdotool
