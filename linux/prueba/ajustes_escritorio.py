@@ -37,7 +37,7 @@ def main():
     shutil.rmtree(sacada, ignore_errors=True)
     os.makedirs(a.salida, exist_ok=True)
     orden = [sys.executable, a.correr, "--escritorio", "--pantalla", "1024x900x24",
-             "--usuario", "ana", "--plazo", "360"]
+             "--usuario", "ana", "--plazo", "540"]
     if not a.sin_servicios:
         orden.append("--servicios")
     if a.sin_regla:
