@@ -99,19 +99,7 @@ void AnfitrionAjustes::seleccionar() {
 
 std::optional<bool> AnfitrionAjustes::dejar() {
   if (!panel_) return true;
-  panel_->olvidarRespuestaSalida();
-  std::optional<bool> r;
-  switch (panel_->shouldUnselect()) {
-    case PanelPreferencias::RespuestaSalida::ahora:
-      r = true;
-      break;
-    case PanelPreferencias::RespuestaSalida::cancelar:
-      r = false;
-      break;
-    case PanelPreferencias::RespuestaSalida::despues:
-      r = panel_->respuestaSalida();
-      break;
-  }
+  std::optional<bool> r = panel_->preguntarSiSePuedeDejar();
   plataforma::anfitrion::atenderBucle();
   return r;
 }

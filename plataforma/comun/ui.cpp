@@ -165,6 +165,19 @@ void PanelPreferencias::replyToShouldUnselect(bool salir) {
   respuesta_ = salir;
 }
 
+std::optional<bool> PanelPreferencias::preguntarSiSePuedeDejar() {
+  olvidarRespuestaSalida();
+  switch (shouldUnselect()) {
+    case RespuestaSalida::ahora:
+      return true;
+    case RespuestaSalida::cancelar:
+      return false;
+    case RespuestaSalida::despues:
+      break;
+  }
+  return respuestaSalida();
+}
+
 // Llamadas diferidas: un reloj de una vez por llamada, anotado en el proceso para poder
 // cancelarlo.
 namespace {

@@ -8,7 +8,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,54 +62,6 @@ pid_t lanzar(const std::vector<const char*>& argv, const std::string& bus,
   return pid;
 }
 
-// Un cliente del bus que publica un aviso y espera otro, con su objeto.
-class Cliente {
- public:
-  explicit Cliente(const std::string& direccion) {
-    sd_bus_new(&bus_);
-    sd_bus_set_address(bus_, direccion.c_str());
-    sd_bus_set_bus_client(bus_, 1);
-    sd_bus_start(bus_);
-  }
-  ~Cliente() { sd_bus_flush_close_unref(bus_); }
-
-  void esperar(const std::string& nombre) {
-    std::string regla =
-        "type='signal',path='/org/vadrilo/Avisos',interface='org.vadrilo.Avisos',member='Aviso',"
-        "arg0='" +
-        nombre + "'";
-    sd_bus_add_match(bus_, nullptr, regla.c_str(), alAviso, this);
-  }
-
-  void publicar(const std::string& nombre) {
-    sd_bus_emit_signal(bus_, "/org/vadrilo/Avisos", "org.vadrilo.Avisos", "Aviso", "sbs",
-                       nombre.c_str(), 0, "");
-  }
-
-  std::optional<std::string> respuesta(pruebas::Plazo plazo) {
-    while (!objeto_ && std::chrono::steady_clock::now() < plazo) {
-      int r = sd_bus_process(bus_, nullptr);
-      if (r < 0) break;
-      if (r == 0) sd_bus_wait(bus_, 100000);
-    }
-    return objeto_;
-  }
-
- private:
-  static int alAviso(sd_bus_message* m, void* datos, sd_bus_error*) {
-    const char* nombre;
-    int conObjeto;
-    const char* objeto;
-    if (sd_bus_message_read(m, "sbs", &nombre, &conObjeto, &objeto) >= 0 && conObjeto) {
-      static_cast<Cliente*>(datos)->objeto_ = objeto;
-    }
-    return 0;
-  }
-
-  sd_bus* bus_ = nullptr;
-  std::optional<std::string> objeto_;
-};
-
 std::optional<std::string> comandoDe(int pid) {
   auto lista = plataforma::procesosDeUsuario(plataforma::idUsuarioReal());
   for (const auto& p : lista.value_or(std::vector<plataforma::RegistroProceso>{})) {
@@ -138,7 +89,7 @@ TEST(AgenteLinux, ContestaAlPingLeeLosAjustesNuevosYAcabaConSigterm) {
   ASSERT_TRUE(lineaCon(maestro, "Vadrilo: sin tap", leido, desde, pruebas::plazoDe())) << leido;
   EXPECT_EQ(comandoDe(agente), "VadriloAgent");
 
-  Cliente cliente(bus.direccion());
+  pruebas::ClienteBus cliente(bus.direccion());
   cliente.esperar(vadrilo::nombreAviso(vadrilo::sufijoPong));
   cliente.publicar(vadrilo::nombreAviso(vadrilo::sufijoPing));
   EXPECT_EQ(cliente.respuesta(pruebas::plazoDe()),

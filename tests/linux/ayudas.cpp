@@ -199,4 +199,47 @@ std::vector<std::string> lineas(std::string_view texto) {
   return r;
 }
 
+ClienteBus::ClienteBus(const std::string& direccion) {
+  sd_bus_new(&bus_);
+  sd_bus_set_address(bus_, direccion.c_str());
+  sd_bus_set_bus_client(bus_, 1);
+  sd_bus_start(bus_);
+}
+
+ClienteBus::~ClienteBus() {
+  sd_bus_flush_close_unref(bus_);
+}
+
+void ClienteBus::esperar(const std::string& nombre) {
+  std::string regla =
+      "type='signal',path='/org/vadrilo/Avisos',interface='org.vadrilo.Avisos',member='Aviso',"
+      "arg0='" +
+      nombre + "'";
+  sd_bus_add_match(bus_, nullptr, regla.c_str(), alAviso, this);
+}
+
+void ClienteBus::publicar(const std::string& nombre) {
+  sd_bus_emit_signal(bus_, "/org/vadrilo/Avisos", "org.vadrilo.Avisos", "Aviso", "sbs",
+                     nombre.c_str(), 0, "");
+}
+
+std::optional<std::string> ClienteBus::respuesta(Plazo plazo) {
+  while (!objeto_ && std::chrono::steady_clock::now() < plazo) {
+    int r = sd_bus_process(bus_, nullptr);
+    if (r < 0) break;
+    if (r == 0) sd_bus_wait(bus_, 100000);
+  }
+  return objeto_;
+}
+
+int ClienteBus::alAviso(sd_bus_message* m, void* datos, sd_bus_error*) {
+  const char* nombre;
+  int conObjeto;
+  const char* objeto;
+  if (sd_bus_message_read(m, "sbs", &nombre, &conObjeto, &objeto) >= 0 && conObjeto) {
+    static_cast<ClienteBus*>(datos)->objeto_ = objeto;
+  }
+  return 0;
+}
+
 }  // namespace pruebas

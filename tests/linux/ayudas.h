@@ -5,10 +5,12 @@
 #pragma once
 
 #include <sys/types.h>
+#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,25 @@ class BusPrivado {
  private:
   pid_t pid_ = -1;
   std::string direccion_;
+};
+
+// Un cliente de ese bus, el otro lado del de la plataforma: publica avisos de Vadrilo (la señal
+// Aviso, sin objeto) y espera el objeto del primero que llegue con el nombre esperado.
+class ClienteBus {
+ public:
+  explicit ClienteBus(const std::string& direccion);
+  ~ClienteBus();
+  ClienteBus(const ClienteBus&) = delete;
+  ClienteBus& operator=(const ClienteBus&) = delete;
+  void esperar(const std::string& nombre);
+  void publicar(const std::string& nombre);
+  // El objeto del aviso esperado, si llega antes del plazo.
+  std::optional<std::string> respuesta(Plazo plazo);
+
+ private:
+  static int alAviso(sd_bus_message* m, void* datos, sd_bus_error*);
+  sd_bus* bus_ = nullptr;
+  std::optional<std::string> objeto_;
 };
 
 // Las líneas de un texto (sin los \r de una terminal).

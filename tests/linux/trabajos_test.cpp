@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,50 +293,19 @@ TEST(TrabajosLinux, SinSystemdLaEntradaDeArranqueYElProgramaLanzadoYParado) {
   EXPECT_EQ(s.launchctl({"unload", lista}), 1);
 }
 
-// Un cliente del bus que pregunta al agente hasta que contesta.
-class Cliente {
- public:
-  explicit Cliente(const std::string& direccion) {
-    sd_bus_new(&bus_);
-    sd_bus_set_address(bus_, direccion.c_str());
-    sd_bus_set_bus_client(bus_, 1);
-    sd_bus_start(bus_);
-    const std::string regla =
-        "type='signal',path='/org/vadrilo/Avisos',interface='org.vadrilo.Avisos',member='Aviso',"
-        "arg0='" +
-        vadrilo::nombreAviso(vadrilo::sufijoPong) + "'";
-    sd_bus_add_match(bus_, nullptr, regla.c_str(), alPong, this);
+// Pregunta al agente por el bus hasta que contesta: un ping cada medio segundo (aún puede estar
+// arrancando), hasta el plazo.
+std::optional<std::string> preguntarAlAgente(const std::string& direccion, pruebas::Plazo plazo) {
+  pruebas::ClienteBus cliente(direccion);
+  cliente.esperar(vadrilo::nombreAviso(vadrilo::sufijoPong));
+  std::optional<std::string> r;
+  while (!r && std::chrono::steady_clock::now() < plazo) {
+    cliente.publicar(vadrilo::nombreAviso(vadrilo::sufijoPing));
+    r = cliente.respuesta(
+        std::min(plazo, std::chrono::steady_clock::now() + std::chrono::milliseconds(500)));
   }
-  ~Cliente() { sd_bus_flush_close_unref(bus_); }
-
-  // Un ping cada medio segundo (el agente aún puede estar arrancando), hasta el plazo.
-  std::optional<std::string> preguntar(pruebas::Plazo plazo) {
-    while (!respuesta_ && std::chrono::steady_clock::now() < plazo) {
-      const std::string ping = vadrilo::nombreAviso(vadrilo::sufijoPing);
-      sd_bus_emit_signal(bus_, "/org/vadrilo/Avisos", "org.vadrilo.Avisos", "Aviso", "sbs",
-                         ping.c_str(), 0, "");
-      auto otro = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-      while (!respuesta_ && std::chrono::steady_clock::now() < otro) {
-        if (sd_bus_process(bus_, nullptr) == 0) sd_bus_wait(bus_, 100000);
-      }
-    }
-    return respuesta_;
-  }
-
- private:
-  static int alPong(sd_bus_message* m, void* datos, sd_bus_error*) {
-    const char* nombre;
-    int conObjeto;
-    const char* objeto;
-    if (sd_bus_message_read(m, "sbs", &nombre, &conObjeto, &objeto) >= 0 && conObjeto) {
-      static_cast<Cliente*>(datos)->respuesta_ = objeto;
-    }
-    return 0;
-  }
-
-  sd_bus* bus_ = nullptr;
-  std::optional<std::string> respuesta_;
-};
+  return r;
+}
 
 std::vector<std::string> ordenDe(int pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
@@ -364,8 +332,7 @@ TEST(TrabajosLinux, SinSystemdLaListaDelPanelArrancaElAgenteDeVerdad) {
   EXPECT_EQ(linea(pruebas::leerArchivo(s.entrada(etiqueta)), "Exec="),
             "\"" VADRILO_AGENTE_LINUX "\" \"" + modulo + "\"");
 
-  Cliente cliente(bus.direccion());
-  EXPECT_EQ(cliente.preguntar(pruebas::plazoDe()),
+  EXPECT_EQ(preguntarAlAgente(bus.direccion(), pruebas::plazoDe()),
             std::string("sin-acceso ") + vadrilo::versionAgente);
   int pid = 0;
   const auto procesos = plataforma::procesosDeUsuario(plataforma::idUsuarioReal());

@@ -375,6 +375,9 @@ class PanelPreferencias : public Objeto {
   // Lo que el anfitrión escucha de esa respuesta; la olvida antes de cada pregunta.
   std::optional<bool> respuestaSalida() const { return respuesta_; }
   void olvidarRespuestaSalida() { respuesta_.reset(); }
+  // La pregunta del anfitrión al dejar el panel, entera: olvida la respuesta anterior y pregunta;
+  // sí o no si ya se sabe, vacío si el panel dijo "después" y aún no ha respondido.
+  std::optional<bool> preguntarSiSePuedeDejar();
 
  private:
   std::unique_ptr<Vista> vista_;

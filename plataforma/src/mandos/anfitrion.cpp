@@ -132,18 +132,7 @@ std::optional<bool> Anfitrion::dejar() {
       r = true;
       return;
     }
-    panel_->olvidarRespuestaSalida();
-    switch (panel_->shouldUnselect()) {
-      case PanelPreferencias::RespuestaSalida::ahora:
-        r = true;
-        break;
-      case PanelPreferencias::RespuestaSalida::cancelar:
-        r = false;
-        break;
-      case PanelPreferencias::RespuestaSalida::despues:
-        r = panel_->respuestaSalida();
-        break;
-    }
+    r = panel_->preguntarSiSePuedeDejar();
   });
   return r;
 }
