@@ -6,7 +6,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWidget>
-#include <nlohmann/json.hpp>
 
 namespace escritorio {
 
@@ -35,7 +34,7 @@ QRect mandoDe(const QSlider& d) {
 
 }  // namespace
 
-std::string textoMapa(const std::vector<MapaControles::Control>& controles) {
+nlohmann::ordered_json objetoMapa(const std::vector<MapaControles::Control>& controles) {
   auto mapa = nlohmann::ordered_json::object();
   for (const auto& c : controles) {
     if (c.widget == nullptr || !c.widget->isVisible()) continue;
@@ -51,8 +50,16 @@ std::string textoMapa(const std::vector<MapaControles::Control>& controles) {
     }
     mapa[c.identificador] = std::move(r);
   }
+  return mapa;
+}
+
+std::string textoMapa(const nlohmann::ordered_json& mapa) {
   // Un texto que no fuera UTF-8 válido se sustituye: el mapa se escribe siempre.
   return mapa.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string textoMapa(const std::vector<MapaControles::Control>& controles) {
+  return textoMapa(objetoMapa(controles));
 }
 
 bool MapaControles::actualizar(const std::vector<Control>& controles) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +36,12 @@ class MapaControles {
   std::string ultimo_;
 };
 
-// El texto JSON del mapa (sin escribirlo): un objeto con {"x","y","ancho","alto"} por control y,
-// si lo tiene, el "texto" que enseña (el de un botón o una casilla) y, en un deslizador, el
-// rectángulo de su "mando".
+// El mapa como objeto JSON: {"x","y","ancho","alto"} por control y, si lo tiene, el "texto" que
+// enseña (el de un botón o una casilla) y, en un deslizador, el rectángulo de su "mando".
+nlohmann::ordered_json objetoMapa(const std::vector<MapaControles::Control>& controles);
+// Su texto (sin escribirlo).
 std::string textoMapa(const std::vector<MapaControles::Control>& controles);
+// El texto de un mapa ya hecho, como lo escribe textoMapa.
+std::string textoMapa(const nlohmann::ordered_json& mapa);
 
 }  // namespace escritorio

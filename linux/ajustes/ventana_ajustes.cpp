@@ -197,7 +197,7 @@ void VentanaAjustes::actualizarMapa() {
       controles.push_back({"hoja." + std::to_string(i++), b});
     }
   }
-  auto json = nlohmann::ordered_json::parse(escritorio::textoMapa(controles));
+  nlohmann::ordered_json json = escritorio::objetoMapa(controles);
   for (const auto& [id, l] : etiquetas) {
     if (json.contains(id)) json[id]["texto"] = l->text().toStdString();
   }
@@ -216,8 +216,7 @@ void VentanaAjustes::actualizarMapa() {
     }
     json[id]["items"] = std::move(items);
   }
-  std::string texto =
-      json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  std::string texto = escritorio::textoMapa(json);
   if (texto == ultimoMapa_) return;
   if (!escribirEntero(mapa_, texto)) {
     std::fprintf(stderr, "vadrilo-ajustes: no se puede escribir el mapa de controles en %s\n",
